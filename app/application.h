@@ -1,0 +1,26 @@
+// The application: its title, the error box every handler's error reaches,
+// and the run from start-up to the end of the event loop.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+class QWidget;
+
+namespace tudod {
+
+// The executable's name without its folder and without everything from its
+// first '.', every character after the first in lower case.
+QString applicationTitle(const QString& executablePath);
+
+// The error box: stop icon, one OK button, the application's title, the
+// error's text with its full stop.
+void showErrorBox(QWidget* parent, const std::exception& error);
+
+enum class RunMode { Normal, QuitAfterFirstActivation };
+
+// Start-up, the event loop and the exit status.
+int run(int argc, char** argv, RunMode mode = RunMode::Normal);
+
+} // namespace tudod

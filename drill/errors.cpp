@@ -1,0 +1,48 @@
+#include "errors.h"
+
+#include <cerrno>
+
+namespace drill {
+
+std::string ioErrorText(int errnoValue)
+{
+    switch (errnoValue) {
+    case ENOENT:
+        return "File not found";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+        return "Too many open files";
+    case EACCES:
+    case EPERM:
+        return "File access denied";
+    default:
+        return "I/O error " + std::to_string(errnoValue);
+    }
+}
+
+InOutError::InOutError(int errnoValue) : InOutError(ioErrorText(errnoValue), errnoValue) {}
+
+InOutError::InOutError(std::string text, int code) : Error(std::move(text)), code_(code) {}
+
+InOutError InOutError::invalidHandle()
+{
+    return InOutError("I/O error 6", 6);
+}
+
+ListIndexError::ListIndexError(long long index)
+    : Error("List index out of bounds (" + std::to_string(index) + ")")
+{
+}
+
+std::string withFullStop(std::string_view text)
+{
+    std::string shown(text);
+    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > static_cast<unsigned char>('.'))
+        shown += '.';
+    return shown;
+}
+
+} // namespace drill

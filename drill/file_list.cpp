@@ -1,0 +1,65 @@
+#include "file_list.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace drill {
+namespace {
+
+unsigned char foldCase(char c) noexcept
+{
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
+}
+
+} // namespace
+
+bool isQuestionFileName(std::string_view name) noexcept
+{
+    constexpr std::string_view kSuffix = ".txt";
+    if (name.empty() || name.front() == '.' || name.size() < kSuffix.size())
+        return false;
+    const std::string_view tail = name.substr(name.size() - kSuffix.size());
+    return std::equal(tail.begin(), tail.end(), kSuffix.begin(),
+                      [](char a, char b) { return foldCase(a) == foldCase(b); });
+}
+
+bool fileNameLess(std::string_view a, std::string_view b) noexcept
+{
+    const bool folded = std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return foldCase(x) < foldCase(y); });
+    if (folded)
+        return true;
+    const bool foldedReverse = std::lexicographical_compare(
+        b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) { return foldCase(x) < foldCase(y); });
+    return !foldedReverse && a < b;
+}
+
+std::vector<std::string> listQuestionFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return names;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (!isQuestionFileName(name))
+            continue;
+        // Follows links; a directory, FIFO or device named *.txt is no question.
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            regular = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), fileNameLess);
+    return names;
+}
+
+} // namespace drill

@@ -1,0 +1,135 @@
+#include "question_file.h"
+
+#include "errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace drill {
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr char kCR = 13;
+constexpr char kLF = 10;
+
+} // namespace
+
+QuestionFile::QuestionFile(const std::string& name)
+{
+    // An empty name would mean standard input to old readers; a windowed
+    // program has none worth reading, so refuse it outright.
+    if (name.empty())
+        throw InOutError::invalidHandle();
+    // Non-blocking, so that a FIFO put in place of a listed file cannot hang
+    // the open; anything but a regular file is refused before reading.
+    fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        throw InOutError(errno);
+    struct stat st {};
+    int refusal = 0;
+    if (::fstat(fd_, &st) != 0)
+        refusal = errno;
+    else if (S_ISDIR(st.st_mode))
+        refusal = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        refusal = ENXIO;
+    if (refusal != 0) {
+        ::close(fd_);
+        throw InOutError(refusal);
+    }
+}
+
+QuestionFile::~QuestionFile()
+{
+    ::close(fd_);
+}
+
+std::size_t QuestionFile::read(char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            throw InOutError(errno);
+    }
+}
+
+LineReader::LineReader(ByteSource& source, std::size_t blockSize)
+    : source_(source), buffer_(std::max<std::size_t>(blockSize, 1))
+{
+}
+
+bool LineReader::fill()
+{
+    if (pos_ < len_)
+        return true;
+    if (exhausted_)
+        return false;
+    pos_ = 0;
+    len_ = source_.read(buffer_.data(), buffer_.size());
+    if (len_ == 0)
+        exhausted_ = true;
+    return len_ > 0;
+}
+
+bool LineReader::atEnd()
+{
+    return !fill() || buffer_[pos_] == kCtrlZ;
+}
+
+std::string LineReader::readLine()
+{
+    std::string line;
+    while (fill()) {
+        const char* begin = buffer_.data() + pos_;
+        const char* end = buffer_.data() + len_;
+        const char* stop = std::find_if(begin, end, [](char c) { return c == kCR || c == kCtrlZ; });
+        line.append(begin, stop);
+        pos_ += static_cast<std::size_t>(stop - begin);
+        if (stop == end)
+            continue;
+        if (*stop == kCtrlZ) {
+            // Everything from the first Ctrl-Z on is gone for good.
+            exhausted_ = true;
+            pos_ = len_;
+            break;
+        }
+        ++pos_; // the CR
+        if (fill() && buffer_[pos_] == kLF)
+            ++pos_;
+        break;
+    }
+    return line;
+}
+
+std::string readTask(ByteSource& source)
+{
+    LineReader reader(source);
+    return reader.readLine();
+}
+
+void readCrib(ByteSource& source, const std::function<void(std::string_view)>& takeLine)
+{
+    LineReader reader(source);
+    reader.readLine();
+    while (!reader.atEnd())
+        takeLine(reader.readLine());
+}
+
+std::string readTask(const std::string& fileName)
+{
+    QuestionFile file(fileName);
+    return readTask(file);
+}
+
+void readCrib(const std::string& fileName, const std::function<void(std::string_view)>& takeLine)
+{
+    QuestionFile file(fileName);
+    readCrib(file, takeLine);
+}
+
+} // namespace drill

@@ -1,0 +1,63 @@
+// Reading question files: the first line is the task, every later line the
+// crib. A line ends at CR LF or a lone CR (a lone LF stays in the line), and
+// the first Ctrl-Z ends the file. Lines are returned as the file's bytes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace drill {
+
+// Where the line reader gets its bytes; a test can put a failing one behind it.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Fills up to size bytes and returns how many; 0 at the end.
+    // Throws InOutError when the read fails.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+};
+
+// A question file opened by its bare name, read-only, relative to the
+// current directory; closed when the object goes.
+class QuestionFile final : public ByteSource {
+public:
+    explicit QuestionFile(const std::string& name);
+    ~QuestionFile() override;
+    QuestionFile(const QuestionFile&) = delete;
+    QuestionFile& operator=(const QuestionFile&) = delete;
+
+    std::size_t read(char* buffer, std::size_t size) override;
+
+private:
+    int fd_;
+};
+
+class LineReader {
+public:
+    explicit LineReader(ByteSource& source, std::size_t blockSize = 64 * 1024);
+
+    // No byte left, or the next one is Ctrl-Z.
+    bool atEnd();
+    // The next line without its line end; an empty line at the end.
+    std::string readLine();
+
+private:
+    bool fill();
+
+    ByteSource& source_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    bool exhausted_ = false;
+};
+
+std::string readTask(ByteSource& source);
+void readCrib(ByteSource& source, const std::function<void(std::string_view)>& takeLine);
+
+std::string readTask(const std::string& fileName);
+void readCrib(const std::string& fileName, const std::function<void(std::string_view)>& takeLine);
+
+} // namespace drill

@@ -1,0 +1,130 @@
+#include "rules.h"
+
+#include "question_file.h"
+#include "text.h"
+
+#include <chrono>
+
+namespace drill {
+
+std::uint32_t millisecondsSinceMidnightUtc()
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(now).count() % (24 * 60 * 60 * 1000));
+}
+
+std::uint64_t roundedPercentage(std::uint64_t yes, std::uint64_t total) noexcept
+{
+    // (100 yes / total + 1/2) rounded down, in whole numbers.
+    return (200 * yes + total) / (2 * total);
+}
+
+std::unique_ptr<ByteSource> Drill::openQuestionFile(const std::string& fileName)
+{
+    return std::make_unique<QuestionFile>(fileName);
+}
+
+Drill::Drill(DrillState& state, WindowOps& window, SeedClock seedClock, Opener opener)
+    : state_(state), window_(window), seedClock_(std::move(seedClock)), opener_(std::move(opener))
+{
+}
+
+void Drill::FormActivate()
+{
+    random_.seed(seedClock_());
+    ScrollBar1Change();
+    const Rect bounds = window_.cribPaneBounds();
+    state_.SavedCribBounds = {static_cast<std::uint16_t>(bounds.left), static_cast<std::uint16_t>(bounds.top),
+                              static_cast<std::uint16_t>(bounds.width), static_cast<std::uint16_t>(bounds.height)};
+    state_.YesCount = 0;
+    state_.NoCount = 0;
+}
+
+void Drill::ScrollBar1Change()
+{
+    window_.setCaption(Caption::Label6, std::to_string(window_.scrollBarPosition()));
+}
+
+void Drill::feltesz(const std::string& fileName)
+{
+    const std::string task = decodeLine(readTask(*opener_(fileName)));
+    window_.setTaskText(task);
+    window_.clearPane(Pane::Memo1);
+    window_.clearPane(Pane::Memo2);
+    window_.setCaption(Caption::Label15, fileName);
+    state_.SecondsLeft = static_cast<std::uint16_t>(window_.scrollBarPosition());
+    window_.setTimerOn(true);
+}
+
+void Drill::Button1Click()
+{
+    const int count = window_.itemCount();
+    int index = 0;
+    if (count > 0)
+        index = std::uniform_int_distribution<int>(0, count - 1)(random_);
+    state_.QuestionFileName = window_.itemName(index);
+    feltesz(state_.QuestionFileName);
+}
+
+void Drill::FileListBox1DblClick()
+{
+    state_.QuestionFileName = window_.itemName(window_.itemIndex());
+    feltesz(state_.QuestionFileName);
+}
+
+void Drill::Timer1Timer()
+{
+    if (state_.SecondsLeft != 0) {
+        window_.setColour(Caption::Label8, Colour::BtnFace);
+        window_.setCaption(Caption::Label8, std::to_string(state_.SecondsLeft));
+        --state_.SecondsLeft;
+    } else {
+        window_.setTimerOn(false);
+        window_.setColour(Caption::Label8, Colour::Red);
+        window_.setCaption(Caption::Label8, "0");
+    }
+}
+
+void Drill::Button2Click()
+{
+    window_.setTimerOn(false);
+    window_.clearPane(Pane::Memo2);
+    // Gathered and handed over in one piece: one edit of the pane is far
+    // faster than one per line, and nothing repaints in between anyway.
+    std::string crib;
+    try {
+        readCrib(*opener_(state_.QuestionFileName), [&crib](std::string_view line) {
+            appendDecodedLine(crib, line);
+            crib += '\n';
+        });
+    } catch (...) {
+        if (!crib.empty())
+            window_.appendCrib(crib);
+        throw;
+    }
+    if (!crib.empty())
+        window_.appendCrib(crib);
+}
+
+void Drill::Button3Click()
+{
+    switch (window_.confirm(kConfirmQuestion)) {
+    case Answer::Yes:
+        ++state_.YesCount;
+        break;
+    case Answer::No:
+        ++state_.NoCount;
+        break;
+    case Answer::Cancel:
+        break;
+    }
+    window_.setCaption(Caption::Label12, std::to_string(state_.YesCount));
+    window_.setCaption(Caption::Label13, std::to_string(state_.NoCount));
+    const std::uint64_t total = state_.YesCount + state_.NoCount;
+    if (total == 0)
+        return;
+    window_.setCaption(Caption::Label14, std::to_string(roundedPercentage(state_.YesCount, total)));
+}
+
+} // namespace drill

@@ -1,0 +1,18 @@
+// Question files come from old Windows tools (Windows-1250) and from Linux
+// editors (UTF-8). Each line is taken as UTF-8 when it is valid UTF-8 and as
+// Windows-1250 otherwise, so both kinds show right.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace drill {
+
+bool isValidUtf8(std::string_view bytes) noexcept;
+
+// Appends the line's text, as UTF-8, to out.
+void appendDecodedLine(std::string& out, std::string_view bytes);
+
+std::string decodeLine(std::string_view bytes);
+
+} // namespace drill

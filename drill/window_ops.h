@@ -1,0 +1,52 @@
+// What the drill rules need of the window, and nothing more, so that they
+// run against a fake window in tests.
+//
+// Texts: captions and item names are in the file system's bytes (the window
+// decodes them as the system does); the task and the crib are UTF-8, already
+// decoded from the question file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace drill {
+
+enum class Caption { Label6, Label8, Label12, Label13, Label14, Label15 };
+enum class Colour { BtnFace, Red };
+enum class Pane { Memo1, Memo2 };
+enum class Answer { Yes, No, Cancel };
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class WindowOps {
+public:
+    virtual ~WindowOps() = default;
+
+    virtual int scrollBarPosition() const = 0;
+    virtual void setCaption(Caption label, std::string_view text) = 0;
+    virtual void setColour(Caption label, Colour colour) = 0;
+    virtual void setTaskText(std::string_view utf8) = 0;
+    virtual void clearPane(Pane pane) = 0;
+    // Appends the text to the crib pane in one edit.
+    virtual void appendCrib(std::string_view utf8) = 0;
+
+    virtual int itemCount() const = 0;
+    // The current item of the file list; -1 when there is none.
+    virtual int itemIndex() const = 0;
+    // Throws ListIndexError when index names no item.
+    virtual std::string itemName(int index) const = 0;
+
+    // Switching a running timer on again keeps its rhythm.
+    virtual void setTimerOn(bool on) = 0;
+
+    virtual Answer confirm(std::string_view question) = 0;
+
+    virtual Rect cribPaneBounds() const = 0;
+};
+
+} // namespace drill

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing need,
+# only when some are missing. Uses sudo when not run as root.
+set -eu
+
+packages="cmake g++ make qt6-base-dev libgl-dev fonts-liberation libgtest-dev libgmock-dev libbenchmark-dev \
+xvfb xauth x11-utils xdotool openbox strace clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+else
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q </dev/null
+# shellcheck disable=SC2086
+$sudo apt-get install -y -q --no-install-recommends $missing </dev/null

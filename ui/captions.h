@@ -1,0 +1,29 @@
+// The window's own texts, in one place.
+#pragma once
+
+#include <QString>
+
+namespace captions {
+
+inline const QString kWindow = QStringLiteral(u"Tudod a Vartonit?");
+inline const QString kLabel1 = QStringLiteral(u"Feladat:");
+inline const QString kLabel2 = QStringLiteral(u"Ide írd a választ:");
+inline const QString kLabel3 = QStringLiteral(u"Itt lesz a puska:");
+inline const QString kLabel4 = QStringLiteral(u"Filenevek:");
+// Twelve blanks: Label6 shows the time limit in the gap.
+inline const QString kLabel5 = QStringLiteral(u"Rendellkezésre álló idő:            sec");
+inline const QString kLabel7 = QStringLiteral(u"Visszaszámlálás:");
+inline const QString kLabel9 = QStringLiteral(u"Igen:");
+inline const QString kLabel10 = QStringLiteral(u"Nem:");
+inline const QString kLabel11 = QStringLiteral(u"%:");
+inline const QString kButton1 = QStringLiteral(u"Új felcsi");
+inline const QString kButton2 = QStringLiteral(u"Puskázok");
+inline const QString kButton3 = QStringLiteral(u"Megcsináltam");
+
+// The platform's texts stay English, whatever the desktop's language.
+inline const QString kConfirmTitle = QStringLiteral(u"Confirm");
+inline const QString kYes = QStringLiteral(u"&Yes");
+inline const QString kNo = QStringLiteral(u"&No");
+inline const QString kCancel = QStringLiteral(u"Cancel");
+
+} // namespace captions

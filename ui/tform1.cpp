@@ -1,0 +1,493 @@
+#include "tform1.h"
+
+#include "captions.h"
+#include "controls.h"
+#include "errors.h"
+#include "file_list.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+constexpr int kClientWidth = 589;
+constexpr int kClientHeight = 409;
+constexpr int kTextHeight = 13;
+constexpr int kEmptyLabelWidth = 3;
+constexpr int kFontPixels = 11;
+constexpr int kItemHeight = 13;
+constexpr int kItemIndent = 2;
+
+// The window was drawn for fonts that Linux desktops lack; the Liberation
+// fonts have the same metrics, so the captions fit their places.
+void substituteFonts()
+{
+    static const bool done = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+        QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                                   {QStringLiteral("Liberation Mono"), QStringLiteral("Courier")});
+        QFont::insertSubstitutions(QStringLiteral("Courier"),
+                                   {QStringLiteral("Liberation Mono"), QStringLiteral("Courier New")});
+        return true;
+    }();
+    (void)done;
+}
+
+QFont pixelFont(const QString& family)
+{
+    QFont font(family);
+    font.setPixelSize(kFontPixels);
+    return font;
+}
+
+QString systemText(std::string_view bytes)
+{
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// Labels size themselves to their caption, keeping their left edge.
+void setLabelText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    const int width = text.isEmpty() ? kEmptyLabelWidth : label->fontMetrics().horizontalAdvance(text);
+    label->resize(width, kTextHeight);
+}
+
+// Names drawn 2 pixels from the list's left edge, 13 pixels high, no icon,
+// cut off at the list's right edge.
+class FileNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+        painter->save();
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(option.font);
+        const QRect textRect = option.rect.adjusted(kItemIndent, 0, 0, 0);
+        painter->setClipRect(option.rect);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
+        }
+        painter->restore();
+    }
+};
+
+// A pane hides its selection while it has no focus.
+void hideSelectionWithoutFocus(QPlainTextEdit* pane)
+{
+    QPalette palette = pane->palette();
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Inactive, QPalette::Base));
+    palette.setBrush(QPalette::Inactive, QPalette::HighlightedText, palette.brush(QPalette::Inactive, QPalette::Text));
+    pane->setPalette(palette);
+}
+
+void setUpPane(QPlainTextEdit* pane, const char* name, const QString& family)
+{
+    pane->setObjectName(QLatin1String(name));
+    pane->setGeometry(0, 0, 281, 225);
+    pane->setFont(pixelFont(family));
+    pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane->setTabChangesFocus(true);
+    hideSelectionWithoutFocus(pane);
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(left, top, 75, 25);
+    // Enter presses the focused button, as Space does.
+    button->setAutoDefault(true);
+    return button;
+}
+
+} // namespace
+
+TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      state_(state), drill_(state, *this), onError_(std::move(onError))
+{
+    substituteFonts();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(captions::kWindow);
+    setFont(pixelFont(QStringLiteral("MS Sans Serif")));
+    setFixedSize(kClientWidth, kClientHeight);
+
+    // Created in this order, which is also the stacking order: the crib pane,
+    // made last, lies above everything when it is enlarged.
+    Label1 = makeLabel("Label1", 8, 120, captions::kLabel1);
+    Label2 = makeLabel("Label2", 8, 160, captions::kLabel2);
+    Label3 = makeLabel("Label3", 304, 160, captions::kLabel3);
+    Label4 = makeLabel("Label4", 304, 8, captions::kLabel4);
+    Label5 = makeLabel("Label5", 24, 16, captions::kLabel5);
+    Label6 = makeLabel("Label6", 144, 16, QString());
+    Label7 = makeLabel("Label7", 24, 56, captions::kLabel7);
+    Label8 = makeLabel("Label8", 112, 56, QString());
+    Label9 = makeLabel("Label9", 216, 16, captions::kLabel9);
+    Label10 = makeLabel("Label10", 216, 32, captions::kLabel10);
+    Label11 = makeLabel("Label11", 224, 48, captions::kLabel11);
+    Label12 = makeLabel("Label12", 248, 16, QString());
+    Label13 = makeLabel("Label13", 248, 32, QString());
+    Label14 = makeLabel("Label14", 248, 48, QString());
+    Label15 = makeLabel("Label15", 48, 120, QString());
+
+    Memo1 = new QPlainTextEdit(this);
+    setUpPane(Memo1, "Memo1", QStringLiteral("Courier"));
+    Memo1->move(8, 176);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(8, 136, 577, 21);
+    // A task line has no length limit; Qt's default would cut it at 32767.
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
+
+    auto* fileList = new FileListBox(this);
+    FileListBox1 = fileList;
+    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
+    FileListBox1->setGeometry(304, 24, 281, 105);
+    FileListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    FileListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FileListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FileListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FileListBox1->setTextElideMode(Qt::ElideNone);
+    FileListBox1->setUniformItemSizes(true);
+    FileListBox1->setItemDelegate(new FileNameDelegate(FileListBox1));
+
+    Button1 = makeButton(this, "Button1", 16, 80, captions::kButton1);
+    Button2 = makeButton(this, "Button2", 112, 80, captions::kButton2);
+
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
+    ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
+    ScrollBar1->setGeometry(24, 32, 153, 16);
+    ScrollBar1->setRange(0, 300);
+    ScrollBar1->setValue(120);
+    ScrollBar1->setSingleStep(1);
+    ScrollBar1->setPageStep(1);
+    ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+
+    Button3 = makeButton(this, "Button3", 208, 80, captions::kButton3);
+
+    auto* cribPane = new DblClickPane(this);
+    Memo2 = cribPane;
+    setUpPane(Memo2, "Memo2", QStringLiteral("Courier New"));
+    Memo2->move(304, 176);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    // Qt's default coarse timer may be 5 % off; 300 ticks should take 300 s.
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    setTabOrder(Memo1, Edit1);
+    setTabOrder(Edit1, Memo2);
+    setTabOrder(Memo2, FileListBox1);
+    setTabOrder(FileListBox1, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, ScrollBar1);
+    setTabOrder(ScrollBar1, Button3);
+    Memo1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(fileList, &FileListBox::doubleClicked, this, &TForm1::FileListBox1DblClick);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(cribPane, &DblClickPane::doubleClicked, this, &TForm1::Memo2DblClick);
+}
+
+bool TForm1::hasActivated() const
+{
+    return activated_;
+}
+
+TForm1::~TForm1() = default;
+
+QLabel* TForm1::makeLabel(const char* name, int left, int top, const QString& caption)
+{
+    auto* label = new QLabel(this);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    label->move(left, top);
+    setLabelText(label, caption);
+    return label;
+}
+
+template <typename Handler>
+void TForm1::guarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        onError_(error);
+    }
+}
+
+void TForm1::FormActivate()
+{
+    guarded([this] { drill_.FormActivate(); });
+}
+
+void TForm1::Button1Click()
+{
+    guarded([this] { drill_.Button1Click(); });
+}
+
+void TForm1::FileListBox1DblClick()
+{
+    guarded([this] { drill_.FileListBox1DblClick(); });
+}
+
+void TForm1::ScrollBar1Change()
+{
+    guarded([this] { drill_.ScrollBar1Change(); });
+}
+
+void TForm1::Timer1Timer()
+{
+    guarded([this] { drill_.Timer1Timer(); });
+}
+
+void TForm1::Button2Click()
+{
+    guarded([this] { drill_.Button2Click(); });
+}
+
+void TForm1::Button3Click()
+{
+    guarded([this] { drill_.Button3Click(); });
+}
+
+void TForm1::feltesz(const std::string& fileName)
+{
+    guarded([this, &fileName] { drill_.feltesz(fileName); });
+}
+
+void TForm1::Memo2DblClick()
+{
+    // The pane's left edge tells whether it is enlarged. Enlarged, it covers
+    // exactly the client area, so that the whole of a long crib can be read.
+    if (Memo2->x() != 0) {
+        Memo2->setGeometry(0, 0, width(), height());
+    } else {
+        const drill::CribBounds& saved = state_.SavedCribBounds;
+        Memo2->setGeometry(saved.Left, saved.Top, saved.Width, saved.Height);
+    }
+    // Caret to the start, the double-clicked word deselected, but no scroll:
+    // setTextCursor would scroll to the caret, so keep the scroll position.
+    QScrollBar* vertical = Memo2->verticalScrollBar();
+    QScrollBar* horizontal = Memo2->horizontalScrollBar();
+    const int top = vertical->value();
+    const int left = horizontal->value();
+    QTextCursor cursor = Memo2->textCursor();
+    cursor.setPosition(0);
+    Memo2->setTextCursor(cursor);
+    vertical->setValue(top);
+    horizontal->setValue(left);
+}
+
+void TForm1::fillFileList()
+{
+    if (listFilled_)
+        return;
+    listFilled_ = true;
+    const std::vector<std::string> names = drill::listQuestionFiles(".");
+    FileListBox1->setUpdatesEnabled(false);
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(systemText(name));
+        // The exact bytes open the file, whatever the name decodes to.
+        item->setData(Qt::UserRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+        FileListBox1->addItem(item);
+    }
+    FileListBox1->setUpdatesEnabled(true);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    fillFileList();
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* desktop = screen()) {
+            const QRect area = desktop->geometry();
+            const QSize outer = frameGeometry().size();
+            move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                 area.y() + std::max(0, (area.height() - outer.height()) / 2));
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    // Drill start runs on the first activation only: not when a dialog
+    // closes, nor when the window comes back from another program or from
+    // being minimized.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+        activated_ = true;
+        FormActivate();
+        Q_EMIT firstActivated();
+    }
+    QWidget::changeEvent(event);
+}
+
+// --- drill::WindowOps ---
+
+QLabel* TForm1::label(drill::Caption which) const
+{
+    switch (which) {
+    case drill::Caption::Label6:
+        return Label6;
+    case drill::Caption::Label8:
+        return Label8;
+    case drill::Caption::Label12:
+        return Label12;
+    case drill::Caption::Label13:
+        return Label13;
+    case drill::Caption::Label14:
+        return Label14;
+    case drill::Caption::Label15:
+        return Label15;
+    }
+    return Label15;
+}
+
+int TForm1::scrollBarPosition() const
+{
+    return ScrollBar1->value();
+}
+
+void TForm1::setCaption(drill::Caption which, std::string_view text)
+{
+    setLabelText(label(which), systemText(text));
+}
+
+void TForm1::setColour(drill::Caption which, drill::Colour colour)
+{
+    QLabel* target = label(which);
+    QPalette palette = target->palette();
+    palette.setColor(QPalette::Window,
+                     colour == drill::Colour::Red ? QColor(Qt::red) : this->palette().color(QPalette::Window));
+    target->setPalette(palette);
+}
+
+void TForm1::setTaskText(std::string_view utf8)
+{
+    Edit1->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+void TForm1::clearPane(drill::Pane pane)
+{
+    (pane == drill::Pane::Memo1 ? Memo1 : Memo2)->clear();
+}
+
+void TForm1::appendCrib(std::string_view utf8)
+{
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (Memo2->document()->isEmpty()) {
+        Memo2->setPlainText(text);
+    } else {
+        QTextCursor end(Memo2->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+    }
+}
+
+int TForm1::itemCount() const
+{
+    return FileListBox1->count();
+}
+
+int TForm1::itemIndex() const
+{
+    return FileListBox1->currentRow();
+}
+
+std::string TForm1::itemName(int index) const
+{
+    const QListWidgetItem* item = FileListBox1->item(index);
+    if (item == nullptr)
+        throw drill::ListIndexError(index);
+    const QByteArray bytes = item->data(Qt::UserRole).toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TForm1::setTimerOn(bool on)
+{
+    if (!on) {
+        Timer1->stop();
+        return;
+    }
+    // start() on a running timer would restart it; a running countdown
+    // keeps its rhythm.
+    if (Timer1->isActive())
+        return;
+    Timer1->start();
+    if (!Timer1->isActive())
+        throw drill::Error("Not enough timers available");
+}
+
+drill::Answer TForm1::confirm(std::string_view question)
+{
+    QMessageBox box(QMessageBox::Question, captions::kConfirmTitle,
+                    QString::fromUtf8(question.data(), static_cast<qsizetype>(question.size())),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("ConfirmBox"));
+    // One role for all three keeps them left to right in this order under
+    // every desktop's button layout.
+    QPushButton* yes = box.addButton(captions::kYes, QMessageBox::ActionRole);
+    QPushButton* no = box.addButton(captions::kNo, QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(captions::kCancel, QMessageBox::ActionRole);
+    yes->setObjectName(QStringLiteral("Yes"));
+    no->setObjectName(QStringLiteral("No"));
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked == yes)
+        return drill::Answer::Yes;
+    if (clicked == no)
+        return drill::Answer::No;
+    return drill::Answer::Cancel;
+}
+
+drill::Rect TForm1::cribPaneBounds() const
+{
+    const QRect bounds = Memo2->geometry();
+    return {bounds.x(), bounds.y(), bounds.width(), bounds.height()};
+}

@@ -1,0 +1,121 @@
+// The drill window.
+//
+// How the program is put together:
+//   drill/  the rules, the question files and the drill state, free of Qt;
+//           the rules reach the window only through drill::WindowOps.
+//   ui/     TForm1: the controls with their places, captions and fonts, the
+//           WindowOps on top of them, and one handler per bound event.
+//   app/    main: the application and its title, the error box, the loop.
+//
+// A click travels from Qt's signal to a handler here (Button1Click, ...),
+// which calls the rule of the same name in drill::Drill; the rule calls back
+// through WindowOps to change the controls. An exception from a rule ends
+// the handler and goes to the error handler that app/ hands in.
+#pragma once
+
+#include "rules.h"
+#include "state.h"
+#include "window_ops.h"
+
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QListWidget;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+class TForm1 : public QWidget, private drill::WindowOps {
+    Q_OBJECT
+
+public:
+    using ErrorHandler = std::function<void(const std::exception&)>;
+
+    TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The event handlers, each bound to one control's event.
+    void FormActivate();
+    void Button1Click();
+    void FileListBox1DblClick();
+    void ScrollBar1Change();
+    void Timer1Timer();
+    void Button2Click();
+    void Button3Click();
+    void Memo2DblClick();
+
+    void feltesz(const std::string& fileName);
+
+    // Fills the file list from the current directory; runs once, when the
+    // window is first shown.
+    void fillFileList();
+
+    QTimer* timer() const { return Timer1; }
+    bool hasActivated() const;
+
+Q_SIGNALS:
+    // After drill start has run.
+    void firstActivated();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // drill::WindowOps
+    int scrollBarPosition() const override;
+    void setCaption(drill::Caption label, std::string_view text) override;
+    void setColour(drill::Caption label, drill::Colour colour) override;
+    void setTaskText(std::string_view utf8) override;
+    void clearPane(drill::Pane pane) override;
+    void appendCrib(std::string_view utf8) override;
+    int itemCount() const override;
+    int itemIndex() const override;
+    std::string itemName(int index) const override;
+    void setTimerOn(bool on) override;
+    drill::Answer confirm(std::string_view question) override;
+    drill::Rect cribPaneBounds() const override;
+
+    template <typename Handler>
+    void guarded(Handler&& handler);
+
+    QLabel* label(drill::Caption which) const;
+    QLabel* makeLabel(const char* name, int left, int top, const QString& caption);
+
+    drill::DrillState& state_;
+    drill::Drill drill_;
+    ErrorHandler onError_;
+    bool activated_ = false;
+    bool listFilled_ = false;
+    bool centred_ = false;
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLabel* Label9;
+    QLabel* Label10;
+    QLabel* Label11;
+    QLabel* Label12;
+    QLabel* Label13;
+    QLabel* Label14;
+    QLabel* Label15;
+    QPlainTextEdit* Memo1;
+    QLineEdit* Edit1;
+    QListWidget* FileListBox1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QScrollBar* ScrollBar1;
+    QPushButton* Button3;
+    QPlainTextEdit* Memo2;
+    QTimer* Timer1;
+};
