@@ -1,0 +1,224 @@
+#include "errors.h"
+#include "question_file.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+// Hands out the bytes in blocks of whatever size the reader asks for, and
+// fails with EIO once failAfter bytes are gone (never, by default).
+class MemorySource : public drill::ByteSource {
+public:
+    explicit MemorySource(std::string bytes, std::size_t failAfter = std::string::npos)
+        : bytes_(std::move(bytes)), failAfter_(failAfter)
+    {
+    }
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        if (pos_ >= failAfter_)
+            throw drill::InOutError(EIO);
+        const std::size_t n = std::min({size, bytes_.size() - pos_, failAfter_ - pos_});
+        std::memcpy(buffer, bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t failAfter_;
+    std::size_t pos_ = 0;
+};
+
+struct Question {
+    std::string task;
+    std::vector<std::string> crib;
+};
+
+Question readBoth(const std::string& bytes, std::size_t blockSize)
+{
+    Question q;
+    {
+        MemorySource source(bytes);
+        drill::LineReader reader(source, blockSize);
+        q.task = reader.readLine();
+    }
+    MemorySource source(bytes);
+    drill::LineReader reader(source, blockSize);
+    reader.readLine();
+    while (!reader.atEnd())
+        q.crib.push_back(reader.readLine());
+    return q;
+}
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::string task;
+    std::vector<std::string> crib;
+};
+
+class LineReading : public ::testing::TestWithParam<std::tuple<LineCase, std::size_t>> {};
+
+TEST_P(LineReading, GivesTaskAndCrib)
+{
+    const auto& [c, blockSize] = GetParam();
+    const Question q = readBoth(c.bytes, blockSize);
+    EXPECT_EQ(q.task, c.task);
+    EXPECT_EQ(q.crib, c.crib);
+}
+
+const LineCase kLineCases[] = {
+    {"CrLf_three_lines", "a\r\nb\r\nc", "a", {"b", "c"}},
+    {"Lf_only_is_one_line", "a\nb\nc", "a\nb\nc", {}},
+    {"lone_Cr_ends_a_line", "a\rb\rc", "a", {"b", "c"}},
+    {"Cr_Cr_Lf_is_an_empty_line_between", "a\r\r\nb", "a", {"", "b"}},
+    {"CtrlZ_after_second_line_hides_the_rest", "a\r\nb\r\n\x1a" "c\r\nd", "a", {"b"}},
+    {"CtrlZ_inside_a_line_ends_it", "a\r\nb\x1a" "c\r\nd", "a", {"b"}},
+    {"CtrlZ_first_gives_empty_task", "\x1a" "a\r\nb", "", {}},
+    {"one_line_end_at_the_end_adds_nothing", "a\r\nb\r\n", "a", {"b"}},
+    {"CrLf_CrLf_at_the_end_adds_one_empty_line", "a\r\nb\r\n\r\n", "a", {"b", ""}},
+    {"empty_file", "", "", {}},
+    {"one_line_without_end", "task", "task", {}},
+    {"one_line_with_end", "task\r\n", "task", {}},
+    {"blank_line_counts", "a\r\n  \r\n", "a", {"  "}},
+    {"NUL_and_high_bytes_are_kept", "t\0\xff\r\n\x81"s, "t\0\xff"s, {"\x81"}},
+};
+
+std::string caseName(const ::testing::TestParamInfo<LineReading::ParamType>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_block" + std::to_string(std::get<1>(info.param));
+}
+
+// Small blocks put every CR, LF and Ctrl-Z on a block boundary somewhere.
+INSTANTIATE_TEST_SUITE_P(Table, LineReading,
+                         ::testing::Combine(::testing::ValuesIn(kLineCases), ::testing::Values(1, 2, 3, 65536)),
+                         caseName);
+
+TEST(LineReading, LongLineHasNoLimit)
+{
+    const std::string longLine(1'000'000, 'x');
+    const Question q = readBoth(longLine + "\r\n" + longLine, 65536);
+    EXPECT_EQ(q.task, longLine);
+    ASSERT_EQ(q.crib.size(), 1u);
+    EXPECT_EQ(q.crib[0], longLine);
+}
+
+TEST(LineReading, FailureMidCribKeepsTheLinesBefore)
+{
+    MemorySource source("task\r\none\r\ntwo\r\nthree\r\n", 13);
+    std::vector<std::string> got;
+    try {
+        drill::readCrib(source, [&got](std::string_view line) { got.emplace_back(line); });
+        FAIL() << "no error";
+    } catch (const drill::InOutError& e) {
+        EXPECT_STREQ(e.what(), "I/O error 5");
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"one"}));
+}
+
+struct ErrnoCase {
+    int value;
+    const char* text;
+};
+
+class ErrorTexts : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(ErrorTexts, MapErrno)
+{
+    EXPECT_EQ(drill::ioErrorText(GetParam().value), GetParam().text);
+    EXPECT_STREQ(drill::InOutError(GetParam().value).what(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ErrorTexts,
+                         ::testing::Values(ErrnoCase{ENOENT, "File not found"}, ErrnoCase{ENOTDIR, "Invalid filename"},
+                                           ErrnoCase{ENAMETOOLONG, "Invalid filename"},
+                                           ErrnoCase{EMFILE, "Too many open files"},
+                                           ErrnoCase{ENFILE, "Too many open files"},
+                                           ErrnoCase{EACCES, "File access denied"},
+                                           ErrnoCase{EPERM, "File access denied"}, ErrnoCase{EIO, "I/O error 5"},
+                                           ErrnoCase{EISDIR, "I/O error 21"}, ErrnoCase{ELOOP, "I/O error 40"}));
+
+TEST(ErrorTexts, FullStopByTheLastByte)
+{
+    EXPECT_EQ(drill::withFullStop("File not found"), "File not found.");
+    EXPECT_EQ(drill::withFullStop("I/O error 6"), "I/O error 6.");
+    EXPECT_EQ(drill::withFullStop("List index out of bounds (0)"), "List index out of bounds (0)");
+    EXPECT_EQ(drill::withFullStop("ends."), "ends.");
+    EXPECT_EQ(drill::withFullStop("a-"), "a-");
+    EXPECT_EQ(drill::withFullStop("a/"), "a/.");
+    EXPECT_EQ(drill::withFullStop("\xc3\xa1"), "\xc3\xa1.");
+    EXPECT_EQ(drill::withFullStop(""), "");
+}
+
+// Real files in a fresh folder, opened by bare name.
+class QuestionFiles : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(QuestionFiles, ReadTaskAndCribAndCloseTheFile)
+{
+    dir.write("q.txt", "a\r\nb\r\nc");
+    const int before = openDescriptorCount();
+    EXPECT_EQ(drill::readTask("q.txt"), "a");
+    std::vector<std::string> crib;
+    drill::readCrib("q.txt", [&crib](std::string_view line) { crib.emplace_back(line); });
+    EXPECT_EQ(crib, (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(openDescriptorCount(), before);
+}
+
+struct OpenFailure {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    std::string file;
+    const char* text;
+};
+
+class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
+
+TEST_P(OpenFailures, RaiseTheErrorAndLeaveNothingOpen)
+{
+    TempDir dir;
+    GetParam().make(dir);
+    const int before = openDescriptorCount();
+    try {
+        drill::readTask(GetParam().file);
+        FAIL() << "no error";
+    } catch (const drill::InOutError& e) {
+        EXPECT_STREQ(e.what(), GetParam().text);
+    }
+    try {
+        drill::readCrib(GetParam().file, [](std::string_view) {});
+        FAIL() << "no error";
+    } catch (const drill::InOutError& e) {
+        EXPECT_STREQ(e.what(), GetParam().text);
+    }
+    EXPECT_EQ(openDescriptorCount(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenFailures,
+    ::testing::Values(
+        OpenFailure{"missing", [](const TempDir&) {}, "gone.txt", "File not found"},
+        OpenFailure{"empty_name_is_refused", [](const TempDir&) {}, "", "I/O error 6"},
+        OpenFailure{"path_through_a_file", [](const TempDir& d) { d.write("f.txt", "x"); }, "f.txt/q.txt",
+                    "Invalid filename"},
+        OpenFailure{"name_too_long", [](const TempDir&) {}, std::string(300, 'n') + ".txt", "Invalid filename"},
+        OpenFailure{"directory", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "d.txt"); },
+                    "d.txt", "I/O error 21"},
+        // No writer: a blocking open would wait for ever.
+        OpenFailure{"fifo_does_not_block", [](const TempDir& d) { ::mkfifo((d.path() / "p.txt").c_str(), 0600); },
+                    "p.txt", "I/O error 6"},
+        OpenFailure{"dangling_link",
+                    [](const TempDir& d) { std::filesystem::create_symlink("nowhere", d.path() / "l.txt"); }, "l.txt",
+                    "File not found"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

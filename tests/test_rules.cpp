@@ -1,0 +1,360 @@
+#include "fake_window.h"
+#include "rules.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+using drill::Answer;
+using drill::Caption;
+using drill::Colour;
+
+namespace {
+
+class Rules : public ::testing::Test {
+protected:
+    TempDir dir;
+    drill::DrillState state;
+    FakeWindow window;
+    drill::Drill drill{state, window, [] { return 12345u; }};
+
+    void start()
+    {
+        drill.FormActivate();
+        window.changes.clear();
+    }
+
+    template <typename Fn>
+    std::string errorOf(Fn&& fn)
+    {
+        try {
+            fn();
+        } catch (const drill::Error& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+};
+
+TEST_F(Rules, DrillStartShowsTheLimitRecordsTheCribBoundsAndZeroesTheTallies)
+{
+    state.YesCount = 7;
+    state.NoCount = 9;
+    drill.FormActivate();
+    EXPECT_EQ(window.changes, (std::vector<std::string>{"caption Label6 120"}));
+    EXPECT_EQ(state.SavedCribBounds.Left, 304);
+    EXPECT_EQ(state.SavedCribBounds.Top, 176);
+    EXPECT_EQ(state.SavedCribBounds.Width, 281);
+    EXPECT_EQ(state.SavedCribBounds.Height, 225);
+    EXPECT_EQ(state.YesCount, 0u);
+    EXPECT_EQ(state.NoCount, 0u);
+}
+
+TEST_F(Rules, ScrollBarChangeShowsThePositionOnly)
+{
+    window.position = 0;
+    drill.ScrollBar1Change();
+    window.position = 300;
+    drill.ScrollBar1Change();
+    EXPECT_EQ(window.changes, (std::vector<std::string>{"caption Label6 0", "caption Label6 300"}));
+}
+
+TEST_F(Rules, PosingShowsTheTaskEmptiesThePanesAndStartsTheCountdown)
+{
+    dir.write("q.txt", "Feladat \xe1rv\xedz\r\ncrib\r\n");
+    window.captions[Caption::Label8] = "0";
+    window.colours[Caption::Label8] = Colour::Red;
+    start();
+    window.position = 42;
+    drill.feltesz("q.txt");
+    EXPECT_EQ(window.changes, (std::vector<std::string>{"task Feladat \xc3\xa1rv\xc3\xadz", "clear Memo1",
+                                                        "clear Memo2", "caption Label15 q.txt", "timer on"}));
+    EXPECT_EQ(state.SecondsLeft, 42);
+    // The countdown label keeps its red "0" until the first tick.
+    EXPECT_EQ(window.captions[Caption::Label8], "0");
+    EXPECT_EQ(window.colours[Caption::Label8], Colour::Red);
+}
+
+TEST_F(Rules, CountdownRunsToTheRedZeroAndStops)
+{
+    dir.write("q.txt", "task");
+    window.position = 3;
+    start();
+    drill.feltesz("q.txt");
+    window.changes.clear();
+    std::vector<std::string> shown;
+    int ticks = 0;
+    while (window.timerOn && ticks < 10) {
+        drill.Timer1Timer();
+        ++ticks;
+        shown.push_back(window.captions[Caption::Label8] +
+                        (window.colours[Caption::Label8] == Colour::Red ? " red" : " btnface"));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"3 btnface", "2 btnface", "1 btnface", "0 red"}));
+    EXPECT_FALSE(window.timerOn);
+    // Background first, then the caption; the timer goes off before the red.
+    EXPECT_EQ(window.changes.front(), "colour Label8 btnface");
+    EXPECT_EQ(window.changes[window.changes.size() - 3], "timer off");
+}
+
+TEST_F(Rules, LimitZeroShowsTheRedZeroAtTheFirstTick)
+{
+    dir.write("q.txt", "task");
+    window.position = 0;
+    start();
+    drill.feltesz("q.txt");
+    drill.Timer1Timer();
+    EXPECT_EQ(window.captions[Caption::Label8], "0");
+    EXPECT_EQ(window.colours[Caption::Label8], Colour::Red);
+    EXPECT_FALSE(window.timerOn);
+}
+
+TEST_F(Rules, PosingMidCountdownStartsAgainFromTheLimit)
+{
+    dir.write("q.txt", "task");
+    window.position = 5;
+    start();
+    drill.feltesz("q.txt");
+    drill.Timer1Timer();
+    drill.Timer1Timer();
+    window.position = 9; // moving the scroll bar touches no running countdown
+    drill.ScrollBar1Change();
+    EXPECT_EQ(state.SecondsLeft, 3);
+    drill.feltesz("q.txt");
+    EXPECT_EQ(state.SecondsLeft, 9);
+    EXPECT_TRUE(window.timerOn);
+    drill.Timer1Timer();
+    EXPECT_EQ(window.captions[Caption::Label8], "9");
+}
+
+TEST_F(Rules, FailedReadSetsTheNameAndTouchesNoControl)
+{
+    dir.write("old.txt", "old task\r\ncrib");
+    window.items = {"gone.txt", "old.txt"};
+    start();
+    window.current = 1;
+    drill.FileListBox1DblClick();
+    window.changes.clear();
+    const std::uint16_t secondsLeft = state.SecondsLeft;
+    window.current = 0;
+    EXPECT_EQ(errorOf([&] { drill.FileListBox1DblClick(); }), "File not found");
+    EXPECT_EQ(state.QuestionFileName, "gone.txt");
+    EXPECT_TRUE(window.changes.empty());
+    EXPECT_EQ(state.SecondsLeft, secondsLeft);
+    // A later reveal reads the file that failed.
+    EXPECT_EQ(errorOf([&] { drill.Button2Click(); }), "File not found");
+}
+
+struct ListIndexCase {
+    const char* name;
+    std::vector<std::string> items;
+    int current;
+    bool random;
+    const char* text;
+};
+
+class ListIndexErrors : public Rules, public ::testing::WithParamInterface<ListIndexCase> {};
+
+TEST_P(ListIndexErrors, LeaveEverythingAsItWas)
+{
+    state.QuestionFileName = "before.txt";
+    window.items = GetParam().items;
+    window.current = GetParam().current;
+    start();
+    const auto act = [&] { GetParam().random ? drill.Button1Click() : drill.FileListBox1DblClick(); };
+    EXPECT_EQ(errorOf(act), GetParam().text);
+    EXPECT_EQ(state.QuestionFileName, "before.txt");
+    EXPECT_TRUE(window.changes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListIndexErrors,
+    ::testing::Values(ListIndexCase{"random_on_empty_list", {}, -1, true, "List index out of bounds (0)"},
+                      ListIndexCase{"double_click_on_empty_list", {}, -1, false, "List index out of bounds (-1)"},
+                      ListIndexCase{"double_click_without_current_item", {"a.txt"}, -1, false,
+                                    "List index out of bounds (-1)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Rules, RandomQuestionsDrawEveryItemAndRepeatForTheSameSeed)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        dir.write(name, std::string("task ") + name);
+    window.items = {"a.txt", "b.txt", "c.txt"};
+    start();
+    std::vector<std::string> drawn;
+    for (int i = 0; i < 60; ++i) {
+        drill.Button1Click();
+        drawn.push_back(state.QuestionFileName);
+        EXPECT_EQ(window.task, "task " + state.QuestionFileName);
+        EXPECT_EQ(window.captions[Caption::Label15], state.QuestionFileName);
+    }
+    EXPECT_EQ(std::set<std::string>(drawn.begin(), drawn.end()), (std::set<std::string>{"a.txt", "b.txt", "c.txt"}));
+
+    drill::DrillState otherState;
+    FakeWindow other;
+    other.items = window.items;
+    drill::Drill again(otherState, other, [] { return 12345u; });
+    again.FormActivate();
+    for (const std::string& expected : drawn) {
+        again.Button1Click();
+        EXPECT_EQ(otherState.QuestionFileName, expected);
+    }
+}
+
+// --- the crib reveal ---
+
+struct RevealCase {
+    const char* name;
+    std::string bytes;
+    std::string crib;
+};
+
+class Reveals : public Rules, public ::testing::WithParamInterface<RevealCase> {};
+
+TEST_P(Reveals, StopTheTimerAndShowTheCrib)
+{
+    dir.write("q.txt", GetParam().bytes);
+    window.items = {"q.txt"};
+    window.current = 0;
+    window.position = 10;
+    start();
+    drill.FileListBox1DblClick();
+    drill.Timer1Timer();
+    drill.Timer1Timer();
+    window.memo2 = "leftover";
+    drill.Button2Click();
+    EXPECT_FALSE(window.timerOn);
+    EXPECT_EQ(window.captions[Caption::Label8], "9");
+    EXPECT_EQ(window.memo2, GetParam().crib);
+    // A second reveal shows the same crib once more.
+    drill.Button2Click();
+    EXPECT_EQ(window.memo2, GetParam().crib);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Reveals,
+    ::testing::Values(RevealCase{"normal", "task\r\nb\r\nc", "b\nc\n"},
+                      RevealCase{"one_line_gives_empty_pane", "task\r\n", ""},
+                      RevealCase{"ctrlZ_hides_the_rest", "task\r\nb\r\n\x1a" "c\r\n", "b\n"},
+                      RevealCase{"empty_last_line", "task\r\nb\r\n\r\n", "b\n\n"},
+                      RevealCase{"cp1250_crib", "task\r\n\xe1\r\nutf8 \xc3\xa1", "\xc3\xa1\nutf8 \xc3\xa1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)
+{
+    start();
+    window.timerOn = true;
+    EXPECT_EQ(errorOf([&] { drill.Button2Click(); }), "I/O error 6");
+    EXPECT_FALSE(window.timerOn);
+    EXPECT_EQ(window.memo2, "");
+}
+
+// Fails with EIO once the given number of bytes are read.
+class FailingSource : public drill::ByteSource {
+public:
+    FailingSource(std::string bytes, std::size_t failAfter) : bytes_(std::move(bytes)), failAfter_(failAfter) {}
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        if (pos_ >= failAfter_)
+            throw drill::InOutError(EIO);
+        const std::size_t n = std::min({size, bytes_.size() - pos_, failAfter_ - pos_});
+        std::memcpy(buffer, bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t failAfter_;
+    std::size_t pos_ = 0;
+};
+
+TEST_F(Rules, ReadFailureMidCribKeepsTheLinesReadAndTheTimerOff)
+{
+    drill::Drill failing(state, window, [] { return 1u; }, [](const std::string&) {
+        return std::make_unique<FailingSource>("task\r\none\r\ntwo\r\nthree\r\n", 13);
+    });
+    failing.FormActivate();
+    state.QuestionFileName = "q.txt";
+    window.timerOn = true;
+    EXPECT_EQ(errorOf([&] { failing.Button2Click(); }), "I/O error 5");
+    EXPECT_FALSE(window.timerOn);
+    EXPECT_EQ(window.memo2, "one\n");
+}
+
+// --- judging ---
+
+struct JudgingCase {
+    const char* name;
+    std::vector<Answer> answers;
+    std::string yes, no, percent;
+};
+
+class Judging : public Rules, public ::testing::WithParamInterface<JudgingCase> {};
+
+TEST_P(Judging, TalliesAndPercentage)
+{
+    start();
+    for (const Answer a : GetParam().answers) {
+        window.answers.push_back(a);
+        drill.Button3Click();
+    }
+    EXPECT_EQ(window.captions[Caption::Label12], GetParam().yes);
+    EXPECT_EQ(window.captions[Caption::Label13], GetParam().no);
+    EXPECT_EQ(window.captions.count(Caption::Label14) ? window.captions[Caption::Label14] : "(untouched)",
+              GetParam().percent);
+    EXPECT_EQ(window.questionsAsked.size(), GetParam().answers.size());
+    EXPECT_EQ(window.questionsAsked.front(), "Hib\xc3\xa1tlanul megoldottad?");
+}
+
+constexpr Answer Y = Answer::Yes;
+constexpr Answer N = Answer::No;
+constexpr Answer C = Answer::Cancel;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Judging,
+    ::testing::Values(JudgingCase{"yes_three_times", {Y, Y, Y}, "3", "0", "100"},
+                      JudgingCase{"first_cancel_shows_zeros", {C}, "0", "0", "(untouched)"},
+                      JudgingCase{"cancel_changes_nothing", {Y, C, N, C}, "1", "1", "50"},
+                      JudgingCase{"two_yes_one_no", {Y, N, Y}, "2", "1", "67"},
+                      JudgingCase{"one_yes_two_no", {N, Y, N}, "1", "2", "33"},
+                      JudgingCase{"no_four_times", {N, N, N, N}, "0", "4", "0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Percentage, RoundsToNearestWithHalfUp)
+{
+    const struct {
+        std::uint64_t yes, no, percent;
+    } cases[] = {{1, 0, 100}, {2, 1, 67}, {1, 2, 33}, {1, 7, 13}, {5, 3, 63}, {0, 4, 0},
+                 {1, 1, 50},  {1, 3, 25}, {1, 199, 1}, {1, 200, 0}, {199, 1, 100}, {1, 399, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(drill::roundedPercentage(c.yes, c.yes + c.no), c.percent) << c.yes << "/" << c.no;
+}
+
+TEST_F(Rules, TalliesDoNotWrapPast65535)
+{
+    start();
+    state.YesCount = 65535;
+    state.NoCount = 65535;
+    window.answers = {Y};
+    drill.Button3Click();
+    EXPECT_EQ(window.captions[Caption::Label12], "65536");
+    EXPECT_EQ(window.captions[Caption::Label14], "50");
+}
+
+TEST_F(Rules, JudgingTouchesNeitherTimerNorQuestion)
+{
+    dir.write("q.txt", "task");
+    start();
+    drill.feltesz("q.txt");
+    window.changes.clear();
+    window.answers = {Y};
+    drill.Button3Click();
+    EXPECT_TRUE(window.timerOn);
+    EXPECT_EQ(window.changes, (std::vector<std::string>{"caption Label12 1", "caption Label13 0", "caption Label14 100"}));
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::string utf8;
+};
+
+class Decoding : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decoding, Utf8WhenValidElseWindows1250)
+{
+    EXPECT_EQ(drill::decodeLine(GetParam().bytes), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Decoding,
+    ::testing::Values(
+        DecodeCase{"ascii", "Feladat: 1 + 1", "Feladat: 1 + 1"},
+        DecodeCase{"utf8_kept", "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91", "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91"},
+        DecodeCase{"cp1250_accents", "\xe1rv\xedzt\xfbr\xf5 t\xfck\xf6rf\xfar\xf3g\xe9p",
+                   "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p"},
+        DecodeCase{"cp1250_capitals", "\xc1\xc9\xcd\xd3\xd6\xd5\xda\xdc\xdb",
+                   "\xc3\x81\xc3\x89\xc3\x8d\xc3\x93\xc3\x96\xc5\x90\xc3\x9a\xc3\x9c\xc5\xb0"},
+        DecodeCase{"cp1250_quotes_and_euro", "\x84\x94\x80", "\xe2\x80\x9e\xe2\x80\x9d\xe2\x82\xac"},
+        DecodeCase{"undefined_byte_is_replacement", "\x81", "\xef\xbf\xbd"},
+        DecodeCase{"overlong_utf8_is_not_utf8", "\xc0\xaf", "\xc5\x94\xc5\xbb"},
+        DecodeCase{"surrogate_is_not_utf8", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},
+        DecodeCase{"truncated_utf8_is_not_utf8", "\xc3", "\xc4\x82"},
+        DecodeCase{"four_byte_utf8_kept", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        DecodeCase{"past_U10FFFF_is_not_utf8", "\xf4\x90\x80\x80", "\xc3\xb4\xef\xbf\xbd\xe2\x82\xac\xe2\x82\xac"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
