@@ -102,6 +102,28 @@ public:
     }
 };
 
+// Puts a dialog in the middle of a screen once it knows its own size, which
+// it learns only as it is shown.
+class CentreOnScreen : public QObject {
+public:
+    CentreOnScreen(QScreen* screen, QObject* parent) : QObject(parent), screen_(screen) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && screen_ != nullptr) {
+            auto* dialog = static_cast<QWidget*>(watched);
+            const QRect area = screen_->geometry();
+            const QSize outer = dialog->frameGeometry().size();
+            dialog->move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                         area.y() + std::max(0, (area.height() - outer.height()) / 2));
+        }
+        return false;
+    }
+
+private:
+    QScreen* screen_;
+};
+
 // A pane hides its selection while it has no focus.
 void hideSelectionWithoutFocus(QPlainTextEdit* pane)
 {
@@ -197,6 +219,8 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(1);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+    // Qt inverts a scroll bar's keys, so that Right would lower the limit.
+    ScrollBar1->setInvertedControls(false);
 
     Button3 = makeButton(this, "Button3", 208, 80, captions::kButton3);
 
@@ -477,6 +501,7 @@ drill::Answer TForm1::confirm(std::string_view question)
     cancel->setObjectName(QStringLiteral("Cancel"));
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
+    box.installEventFilter(new CentreOnScreen(screen(), &box));
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked == yes)

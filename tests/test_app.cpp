@@ -1,0 +1,104 @@
+#include "application.h"
+#include "errors.h"
+#include "widget_fixture.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+
+#include <cerrno>
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void title_data();
+    void title();
+    void errorBox_data();
+    void errorBox();
+    void handlerErrorsReachTheBoxAndTheProgramCarriesOn();
+};
+
+void TestApp::title_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("installed") << "/usr/bin/tudod" << "tudod";
+    QTest::newRow("upper case -> first kept, rest lowered") << "/opt/QUIZ.EXE" << "Quiz";
+    QTest::newRow("cut at the first dot") << "/x/My.Prog.bin" << "My";
+    QTest::newRow("dot in a folder name is no cut") << "/a.b/Tudod" << "Tudod";
+    QTest::newRow("bare name") << "tUDOD" << "tudod";
+    QTest::newRow("non-ASCII") << QStringLiteral(u"/bin/ÁRVÍZ") << QStringLiteral(u"Árvíz");
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestApp::title()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(tudod::applicationTitle(path), title);
+}
+
+void TestApp::errorBox_data()
+{
+    QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("full stop added") << ENOENT << "File not found.";
+    QTest::newRow("number gets a full stop") << EIO << "I/O error 5.";
+}
+
+void TestApp::errorBox()
+{
+    QFETCH(int, errnoValue);
+    QFETCH(QString, text);
+    QApplication::setApplicationName(QStringLiteral("tudod"));
+    QWidget parent;
+    parent.show();
+    withModal([&] { tudod::showErrorBox(&parent, drill::InOutError(errnoValue)); },
+              [&](QWidget* modal) {
+                  auto* box = qobject_cast<QMessageBox*>(modal);
+                  QVERIFY(box != nullptr);
+                  QCOMPARE(box->windowTitle(), QStringLiteral("tudod"));
+                  QCOMPARE(box->text(), text);
+                  QCOMPARE(box->icon(), QMessageBox::Critical);
+                  QCOMPARE(box->buttons().size(), 1);
+                  QCOMPARE(box->buttons().front()->text(), QStringLiteral("OK"));
+                  QTest::keyClick(box, Qt::Key_Return);
+              });
+}
+
+void TestApp::handlerErrorsReachTheBoxAndTheProgramCarriesOn()
+{
+    QApplication::setApplicationName(QStringLiteral("tudod"));
+    QTemporaryDir folder;
+    WidgetFixture::writeFile(folder.path() + QStringLiteral("/a.txt"), "Task\r\ncrib\r\n");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    {
+        drill::DrillState state;
+        TForm1* self = nullptr;
+        TForm1 form(state, [&self](const std::exception& e) { tudod::showErrorBox(self, e); });
+        self = &form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QStringList shown;
+        const auto capture = [&shown](QWidget* modal) {
+            shown << qobject_cast<QMessageBox*>(modal)->text();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        };
+        // Before the first question; then a listed file gone after start-up.
+        withModal([&] { form.Button2Click(); }, capture);
+        QVERIFY(QFile::remove(folder.path() + QStringLiteral("/a.txt")));
+        withModal([&] { form.Button1Click(); }, capture);
+        QCOMPARE(shown, (QStringList{QStringLiteral("I/O error 6."), QStringLiteral("File not found.")}));
+        // The next click works normally.
+        WidgetFixture::writeFile(folder.path() + QStringLiteral("/a.txt"), "Again\r\n");
+        form.Button1Click();
+        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("Again"));
+    }
+    QDir::setCurrent(previous);
+}
+
+QTEST_MAIN(TestApp)
+#include "test_app.moc"

@@ -1,0 +1,522 @@
+#include "widget_fixture.h"
+
+#include <QAbstractButton>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+void threeQuestions(const QString& folder)
+{
+    WidgetFixture::writeFile(folder + QStringLiteral("/a.txt"), "Task A\r\nA1\r\nA2\r\n");
+    WidgetFixture::writeFile(folder + QStringLiteral("/b.txt"), "Feladat \xe1rv\xedz\r\nb1\r\n");
+    WidgetFixture::writeFile(folder + QStringLiteral("/c.TXT"), "Task C");
+}
+
+} // namespace
+
+class TestTForm1 : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void window();
+    void geometry_data();
+    void geometry();
+    void captions_data();
+    void captions();
+    void controlSettings();
+    void fonts();
+    void startUp();
+    void drillStartRunsOnce();
+    void tabOrder();
+    void fileList();
+    void doubleClickPosesThatFile();
+    void randomQuestion();
+    void emptyListGivesIndexError();
+    void failedReadTouchesNoControl();
+    void countdownToRedZero();
+    void reposingKeepsTheTimersRhythm();
+    void scrollBarChangesLabel6Only();
+    void reveal();
+    void confirmDialogLooksRight();
+    void confirmAnswers_data();
+    void confirmAnswers();
+    void zoom_data();
+    void zoom();
+};
+
+void TestTForm1::window()
+{
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    TForm1& form = f.form();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tudod a Vartonit?"));
+    QCOMPARE(form.size(), QSize(589, 409));
+    QCOMPARE(form.minimumSize(), QSize(589, 409));
+    QCOMPARE(form.maximumSize(), QSize(589, 409));
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    // Centred once on the screen.
+    const QRect screen = form.screen()->geometry();
+    const QRect frame = form.frameGeometry();
+    QCOMPARE(frame.x(), (screen.width() - frame.width()) / 2);
+    QCOMPARE(frame.y(), (screen.height() - frame.height()) / 2);
+}
+
+void TestTForm1::geometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("Memo1") << QStringLiteral("Memo1") << QRect(8, 176, 281, 225);
+    QTest::newRow("Edit1") << QStringLiteral("Edit1") << QRect(8, 136, 577, 21);
+    QTest::newRow("FileListBox1") << QStringLiteral("FileListBox1") << QRect(304, 24, 281, 105);
+    QTest::newRow("Button1") << QStringLiteral("Button1") << QRect(16, 80, 75, 25);
+    QTest::newRow("Button2") << QStringLiteral("Button2") << QRect(112, 80, 75, 25);
+    QTest::newRow("ScrollBar1") << QStringLiteral("ScrollBar1") << QRect(24, 32, 153, 16);
+    QTest::newRow("Button3") << QStringLiteral("Button3") << QRect(208, 80, 75, 25);
+    QTest::newRow("Memo2") << QStringLiteral("Memo2") << QRect(304, 176, 281, 225);
+    // Labels: the place; their width follows the caption, 3 when empty.
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QRect(8, 120, -1, 13);
+    QTest::newRow("Label2") << QStringLiteral("Label2") << QRect(8, 160, -1, 13);
+    QTest::newRow("Label3") << QStringLiteral("Label3") << QRect(304, 160, -1, 13);
+    QTest::newRow("Label4") << QStringLiteral("Label4") << QRect(304, 8, -1, 13);
+    QTest::newRow("Label5") << QStringLiteral("Label5") << QRect(24, 16, -1, 13);
+    QTest::newRow("Label6 empty") << QStringLiteral("Label6") << QRect(144, 16, 3, 13);
+    QTest::newRow("Label7") << QStringLiteral("Label7") << QRect(24, 56, -1, 13);
+    QTest::newRow("Label8 empty") << QStringLiteral("Label8") << QRect(112, 56, 3, 13);
+    QTest::newRow("Label9") << QStringLiteral("Label9") << QRect(216, 16, -1, 13);
+    QTest::newRow("Label10") << QStringLiteral("Label10") << QRect(216, 32, -1, 13);
+    QTest::newRow("Label11") << QStringLiteral("Label11") << QRect(224, 48, -1, 13);
+    QTest::newRow("Label12 empty") << QStringLiteral("Label12") << QRect(248, 16, 3, 13);
+    QTest::newRow("Label13 empty") << QStringLiteral("Label13") << QRect(248, 32, 3, 13);
+    QTest::newRow("Label14 empty") << QStringLiteral("Label14") << QRect(248, 48, 3, 13);
+    QTest::newRow("Label15 empty") << QStringLiteral("Label15") << QRect(48, 120, 3, 13);
+}
+
+void TestTForm1::geometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    WidgetFixture f;
+    const QWidget* control = f.form().findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    const QRect got = control->geometry();
+    QCOMPARE(got.topLeft(), rect.topLeft());
+    QCOMPARE(got.height(), rect.height());
+    if (rect.width() >= 0) {
+        QCOMPARE(got.width(), rect.width());
+    } else {
+        const auto* label = qobject_cast<const QLabel*>(control);
+        QVERIFY(label != nullptr);
+        QCOMPARE(got.width(), label->fontMetrics().horizontalAdvance(label->text()));
+    }
+}
+
+void TestTForm1::captions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QStringLiteral(u"Feladat:");
+    QTest::newRow("Label2") << QStringLiteral("Label2") << QStringLiteral(u"Ide írd a választ:");
+    QTest::newRow("Label3") << QStringLiteral("Label3") << QStringLiteral(u"Itt lesz a puska:");
+    QTest::newRow("Label4") << QStringLiteral("Label4") << QStringLiteral(u"Filenevek:");
+    QTest::newRow("Label5 twelve blanks")
+        << QStringLiteral("Label5") << QStringLiteral(u"Rendellkezésre álló idő:") + QString(12, QLatin1Char(' ')) + QStringLiteral("sec");
+    QTest::newRow("Label7") << QStringLiteral("Label7") << QStringLiteral(u"Visszaszámlálás:");
+    QTest::newRow("Label9") << QStringLiteral("Label9") << QStringLiteral(u"Igen:");
+    QTest::newRow("Label10") << QStringLiteral("Label10") << QStringLiteral(u"Nem:");
+    QTest::newRow("Label11") << QStringLiteral("Label11") << QStringLiteral(u"%:");
+    QTest::newRow("Button1") << QStringLiteral("Button1") << QStringLiteral(u"Új felcsi");
+    QTest::newRow("Button2") << QStringLiteral("Button2") << QStringLiteral(u"Puskázok");
+    QTest::newRow("Button3") << QStringLiteral("Button3") << QStringLiteral(u"Megcsináltam");
+}
+
+void TestTForm1::captions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    WidgetFixture f;
+    const QObject* control = f.form().findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        QCOMPARE(label->text(), caption);
+    else
+        QCOMPARE(qobject_cast<const QAbstractButton*>(control)->text(), caption);
+}
+
+void TestTForm1::controlSettings()
+{
+    WidgetFixture f;
+    for (const char* name : {"Memo1", "Memo2"}) {
+        const auto* pane = f.child<QPlainTextEdit>(name);
+        QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(pane->tabChangesFocus());
+        QVERIFY(!pane->isReadOnly());
+        // The selection is not shown without the focus.
+        const QPalette p = pane->palette();
+        QCOMPARE(p.color(QPalette::Inactive, QPalette::Highlight), p.color(QPalette::Inactive, QPalette::Base));
+    }
+    QCOMPARE(f.child<QLineEdit>("Edit1")->maxLength(), std::numeric_limits<int>::max());
+    const auto* list = f.child<QListWidget>("FileListBox1");
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    const auto* bar = f.child<QScrollBar>("ScrollBar1");
+    QCOMPARE(bar->orientation(), Qt::Horizontal);
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 300);
+    QCOMPARE(bar->value(), 120);
+    QCOMPARE(bar->singleStep(), 1);
+    QCOMPARE(bar->pageStep(), 1);
+    const auto* timer = f.form().findChild<QTimer*>(QStringLiteral("Timer1"));
+    QVERIFY(!timer->isActive());
+    QCOMPARE(timer->interval(), 1000);
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+    // Labels paint their whole rectangle in their own colour.
+    QVERIFY(f.child<QLabel>("Label8")->autoFillBackground());
+}
+
+void TestTForm1::fonts()
+{
+    WidgetFixture f;
+    const struct {
+        const char* control;
+        const char* family;
+    } expected[] = {{"Label5", "Liberation Sans"},
+                    {"Button1", "Liberation Sans"},
+                    {"Memo1", "Liberation Mono"},
+                    {"Memo2", "Liberation Mono"}};
+    for (const auto& e : expected) {
+        const QWidget* w = f.child(e.control);
+        QCOMPARE(QFontInfo(w->font()).family(), QLatin1String(e.family));
+        QCOMPARE(w->font().pixelSize(), 11);
+    }
+}
+
+void TestTForm1::startUp()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    QCOMPARE(f.caption("Label6"), QStringLiteral("120"));
+    for (const char* empty : {"Label8", "Label12", "Label13", "Label14", "Label15"})
+        QCOMPARE(f.caption(empty), QString());
+    QCOMPARE(QApplication::focusWidget(), f.child("Memo1"));
+    const drill::CribBounds& saved = f.state().SavedCribBounds;
+    QCOMPARE(QRect(saved.Left, saved.Top, saved.Width, saved.Height), QRect(304, 176, 281, 225));
+    QVERIFY(f.errors().isEmpty());
+}
+
+void TestTForm1::drillStartRunsOnce()
+{
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    f.state().YesCount = 5;
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    f.form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.form()));
+    QCOMPARE(f.state().YesCount, 5u);
+}
+
+void TestTForm1::tabOrder()
+{
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    QStringList visited;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{QStringLiteral("Edit1"), QStringLiteral("Memo2"), QStringLiteral("FileListBox1"),
+                                   QStringLiteral("Button1"), QStringLiteral("Button2"), QStringLiteral("ScrollBar1"),
+                                   QStringLiteral("Button3"), QStringLiteral("Memo1")}));
+}
+
+void TestTForm1::fileList()
+{
+    WidgetFixture f([](const QString& folder) {
+        threeQuestions(folder);
+        WidgetFixture::writeFile(folder + QStringLiteral("/.hidden.txt"), "x");
+        WidgetFixture::writeFile(folder + QStringLiteral("/notes.md"), "x");
+    });
+    QVERIFY(f.showAndActivate());
+    const auto* list = f.child<QListWidget>("FileListBox1");
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    QCOMPARE(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT")}));
+    // Filled once: a file added later never shows up.
+    WidgetFixture::writeFile(f.folder() + QStringLiteral("/d.txt"), "x");
+    f.form().hide();
+    f.form().show();
+    QCOMPARE(list->count(), 3);
+}
+
+void TestTForm1::doubleClickPosesThatFile()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    auto* list = f.child<QListWidget>("FileListBox1");
+    f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("my answer"));
+    const QPoint onB = list->visualItemRect(list->item(1)).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onB);
+    QVERIFY(f.errors().isEmpty());
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral(u"Feladat árvíz"));
+    QCOMPARE(f.caption("Label15"), QStringLiteral("b.txt"));
+    QCOMPARE(f.child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+    QVERIFY(f.form().timer()->isActive());
+    QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
+}
+
+void TestTForm1::randomQuestion()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    QTest::mouseClick(f.child("Button1"), Qt::LeftButton);
+    QVERIFY(f.errors().isEmpty());
+    const QString name = f.caption("Label15");
+    QVERIFY(name == QStringLiteral("a.txt") || name == QStringLiteral("b.txt") || name == QStringLiteral("c.TXT"));
+    QVERIFY(!f.child<QLineEdit>("Edit1")->text().isEmpty());
+    QVERIFY(f.form().timer()->isActive());
+}
+
+void TestTForm1::emptyListGivesIndexError()
+{
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    QTest::mouseClick(f.child("Button1"), Qt::LeftButton);
+    QCOMPARE(f.errors(), QStringList{QStringLiteral("List index out of bounds (0)")});
+    // A double-click on the empty list has no current item to pose.
+    auto* list = f.child<QListWidget>("FileListBox1");
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(f.errors().last(), QStringLiteral("List index out of bounds (-1)"));
+    QVERIFY(!f.form().timer()->isActive());
+}
+
+void TestTForm1::failedReadTouchesNoControl()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    auto* list = f.child<QListWidget>("FileListBox1");
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("answer"));
+    QVERIFY(QFile::remove(f.folder() + QStringLiteral("/b.txt")));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(f.errors(), QStringList{QStringLiteral("File not found")});
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task A"));
+    QCOMPARE(f.caption("Label15"), QStringLiteral("a.txt"));
+    QCOMPARE(f.child<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("answer"));
+    QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
+    QVERIFY(f.form().timer()->isActive());
+}
+
+void TestTForm1::countdownToRedZero()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.child<QScrollBar>("ScrollBar1")->setValue(2);
+    f.form().feltesz("a.txt");
+    auto* label8 = f.child<QLabel>("Label8");
+    const QColor face = f.form().palette().color(QPalette::Window);
+    const QColor text = label8->palette().color(QPalette::WindowText);
+    QStringList shown;
+    for (int tick = 0; tick < 3; ++tick) {
+        f.form().Timer1Timer(); // driven, not waited for
+        shown << label8->text();
+        QCOMPARE(label8->palette().color(QPalette::Window), tick < 2 ? face : QColor(Qt::red));
+    }
+    QCOMPARE(shown, (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")}));
+    QVERIFY(!f.form().timer()->isActive());
+    // Red background, not red text.
+    QCOMPARE(label8->palette().color(QPalette::WindowText), text);
+    QCOMPARE(label8->width(), label8->fontMetrics().horizontalAdvance(QStringLiteral("0")));
+}
+
+void TestTForm1::reposingKeepsTheTimersRhythm()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("a.txt");
+    const int id = f.form().timer()->timerId();
+    QVERIFY(id > 0);
+    f.form().feltesz("b.txt");
+    // A restarted timer would get a new id and a whole new second.
+    QCOMPARE(f.form().timer()->timerId(), id);
+    QCOMPARE(f.state().SecondsLeft, 120);
+}
+
+void TestTForm1::scrollBarChangesLabel6Only()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("a.txt");
+    f.form().Timer1Timer();
+    auto* bar = f.child<QScrollBar>("ScrollBar1");
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(f.caption("Label6"), QStringLiteral("121"));
+    QTest::keyClick(bar, Qt::Key_Left);
+    QTest::keyClick(bar, Qt::Key_Left);
+    QCOMPARE(f.caption("Label6"), QStringLiteral("119"));
+    QCOMPARE(f.caption("Label8"), QStringLiteral("120"));
+    QCOMPARE(f.state().SecondsLeft, 119);
+}
+
+void TestTForm1::reveal()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    // Before the first question there is nothing to read.
+    QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QCOMPARE(f.errors(), QStringList{QStringLiteral("I/O error 6")});
+    f.errors().clear();
+    auto* list = f.child<QListWidget>("FileListBox1");
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    f.form().Timer1Timer();
+    QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QVERIFY(f.errors().isEmpty());
+    QVERIFY(!f.form().timer()->isActive());
+    QCOMPARE(f.caption("Label8"), QStringLiteral("120"));
+    QCOMPARE(f.child<QPlainTextEdit>("Memo2")->toPlainText(), QStringLiteral("A1\nA2\n"));
+    QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QCOMPARE(f.child<QPlainTextEdit>("Memo2")->toPlainText(), QStringLiteral("A1\nA2\n"));
+}
+
+void TestTForm1::confirmDialogLooksRight()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("a.txt");
+    withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
+              [&](QWidget* modal) {
+                  auto* box = qobject_cast<QMessageBox*>(modal);
+                  QVERIFY(box != nullptr);
+                  QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+                  QCOMPARE(box->text(), QStringLiteral(u"Hibátlanul megoldottad?"));
+                  QCOMPARE(box->icon(), QMessageBox::Question);
+                  QList<QAbstractButton*> buttons = box->buttons();
+                  std::sort(buttons.begin(), buttons.end(),
+                            [](auto* a, auto* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+                  QStringList texts;
+                  for (auto* b : buttons)
+                      texts << b->text();
+                  QCOMPARE(texts, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
+                  QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
+                  QCOMPARE(QApplication::focusWidget(), box->defaultButton());
+                  // Centred on the screen; the countdown goes on meanwhile.
+                  const QRect screen = box->screen()->geometry();
+                  QVERIFY(qAbs(box->frameGeometry().center().x() - screen.center().x()) <= 1);
+                  QVERIFY(qAbs(box->frameGeometry().center().y() - screen.center().y()) <= 1);
+                  QVERIFY(f.form().timer()->isActive());
+                  box->close();
+              });
+    QCOMPARE(f.caption("Label12"), QStringLiteral("0"));
+}
+
+void TestTForm1::confirmAnswers_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("yes");
+    QTest::addColumn<QString>("no");
+    QTest::addColumn<QString>("percent");
+    QTest::newRow("Enter presses the focused Yes") << int(Qt::Key_Return) << 0 << "1" << "0" << "100";
+    QTest::newRow("Esc is Cancel") << int(Qt::Key_Escape) << 0 << "0" << "0" << "";
+    QTest::newRow("Y is Yes") << int(Qt::Key_Y) << 0 << "1" << "0" << "100";
+    QTest::newRow("N is No") << int(Qt::Key_N) << 0 << "0" << "1" << "0";
+    QTest::newRow("Alt+Y is Yes") << int(Qt::Key_Y) << int(Qt::AltModifier) << "1" << "0" << "100";
+    QTest::newRow("Alt+N is No") << int(Qt::Key_N) << int(Qt::AltModifier) << "0" << "1" << "0";
+    QTest::newRow("close box is Cancel") << 0 << 0 << "0" << "0" << "";
+}
+
+void TestTForm1::confirmAnswers()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, yes);
+    QFETCH(QString, no);
+    QFETCH(QString, percent);
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
+              [&](QWidget* box) {
+                  QVERIFY(QTest::qWaitForWindowActive(box));
+                  if (key == 0)
+                      box->close();
+                  else
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                                      Qt::KeyboardModifiers(modifiers));
+              });
+    QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    QCOMPARE(f.caption("Label12"), yes);
+    QCOMPARE(f.caption("Label13"), no);
+    QCOMPARE(f.caption("Label14"), percent);
+}
+
+void TestTForm1::zoom_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::newRow("nothing between the double-clicks") << QString();
+    QTest::newRow("posing while enlarged") << QStringLiteral("pose");
+    QTest::newRow("revealing while enlarged") << QStringLiteral("reveal");
+}
+
+void TestTForm1::zoom()
+{
+    QFETCH(QString, between);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("a.txt");
+    f.state().QuestionFileName = "a.txt";
+    f.form().Button2Click();
+    auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    const QPoint onWord = memo2->cursorRect(QTextCursor(memo2->document()->findBlockByNumber(1))).center() +
+                          QPoint(2, 0);
+
+    QTest::mouseDClick(memo2->viewport(), Qt::LeftButton, {}, onWord);
+    QCOMPARE(memo2->geometry(), QRect(0, 0, 589, 409));
+    QVERIFY(!memo2->textCursor().hasSelection());
+    QCOMPARE(memo2->textCursor().position(), 0);
+    // Above every other control.
+    for (const char* other : {"Button1", "Edit1", "FileListBox1", "Memo1", "ScrollBar1"}) {
+        const QWidget* w = f.child(other);
+        const QWidget* top = f.form().childAt(w->geometry().center());
+        QVERIFY2(top == memo2 || memo2->isAncestorOf(top), other);
+    }
+
+    if (between == QStringLiteral("pose")) {
+        f.form().feltesz("b.txt");
+        QCOMPARE(memo2->toPlainText(), QString());
+    } else if (between == QStringLiteral("reveal")) {
+        f.form().Button2Click();
+        QCOMPARE(memo2->toPlainText(), QStringLiteral("A1\nA2\n"));
+    }
+    QCOMPARE(memo2->geometry(), QRect(0, 0, 589, 409));
+
+    QTest::mouseDClick(memo2->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(memo2->geometry(), QRect(304, 176, 281, 225));
+    QVERIFY(!memo2->textCursor().hasSelection());
+    QCOMPARE(memo2->textCursor().position(), 0);
+    QCOMPARE(f.child("Button1")->geometry(), QRect(16, 80, 75, 25));
+    QVERIFY(f.errors().isEmpty());
+}
+
+QTEST_MAIN(TestTForm1)
+#include "test_tform1.moc"
