@@ -58,8 +58,31 @@ std::vector<std::string> listQuestionFiles(const std::string& folder)
             names.emplace_back(name);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), fileNameLess);
-    return names;
+    // Sorted by folded copies of the names kept in one buffer, so that the
+    // sort compares bytes and moves small records, not strings.
+    struct Key {
+        std::size_t offset;
+        std::size_t length;
+        std::size_t index;
+    };
+    std::string folded;
+    std::vector<Key> keys;
+    keys.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        keys.push_back({folded.size(), names[i].size(), i});
+        for (const char c : names[i])
+            folded += static_cast<char>(foldCase(c));
+    }
+    const auto view = [&folded](const Key& k) { return std::string_view(folded).substr(k.offset, k.length); };
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const int byFolded = view(a).compare(view(b));
+        return byFolded != 0 ? byFolded < 0 : names[a.index] < names[b.index];
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const Key& k : keys)
+        sorted.push_back(std::move(names[k.index]));
+    return sorted;
 }
 
 } // namespace drill

@@ -4,7 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 
 #include <cerrno>

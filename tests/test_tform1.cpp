@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -173,7 +173,7 @@ void TestTForm1::controlSettings()
         QCOMPARE(p.color(QPalette::Inactive, QPalette::Highlight), p.color(QPalette::Inactive, QPalette::Base));
     }
     QCOMPARE(f.child<QLineEdit>("Edit1")->maxLength(), std::numeric_limits<int>::max());
-    const auto* list = f.child<QListWidget>("FileListBox1");
+    const auto* list = f.child<QListView>("FileListBox1");
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(list->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     const auto* bar = f.child<QScrollBar>("ScrollBar1");
@@ -257,25 +257,25 @@ void TestTForm1::fileList()
         WidgetFixture::writeFile(folder + QStringLiteral("/notes.md"), "x");
     });
     QVERIFY(f.showAndActivate());
-    const auto* list = f.child<QListWidget>("FileListBox1");
+    const auto* list = f.child<QListView>("FileListBox1");
     QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        names << list->item(i)->text();
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        names << list->model()->index(i, 0).data().toString();
     QCOMPARE(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT")}));
     // Filled once: a file added later never shows up.
     WidgetFixture::writeFile(f.folder() + QStringLiteral("/d.txt"), "x");
     f.form().hide();
     f.form().show();
-    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->model()->rowCount(), 3);
 }
 
 void TestTForm1::doubleClickPosesThatFile()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
-    auto* list = f.child<QListWidget>("FileListBox1");
+    auto* list = f.child<QListView>("FileListBox1");
     f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("my answer"));
-    const QPoint onB = list->visualItemRect(list->item(1)).center();
+    const QPoint onB = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onB);
     QVERIFY(f.errors().isEmpty());
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral(u"Feladat árvíz"));
@@ -304,7 +304,7 @@ void TestTForm1::emptyListGivesIndexError()
     QTest::mouseClick(f.child("Button1"), Qt::LeftButton);
     QCOMPARE(f.errors(), QStringList{QStringLiteral("List index out of bounds (0)")});
     // A double-click on the empty list has no current item to pose.
-    auto* list = f.child<QListWidget>("FileListBox1");
+    auto* list = f.child<QListView>("FileListBox1");
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(f.errors().last(), QStringLiteral("List index out of bounds (-1)"));
     QVERIFY(!f.form().timer()->isActive());
@@ -314,11 +314,11 @@ void TestTForm1::failedReadTouchesNoControl()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
-    auto* list = f.child<QListWidget>("FileListBox1");
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    auto* list = f.child<QListView>("FileListBox1");
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("answer"));
     QVERIFY(QFile::remove(f.folder() + QStringLiteral("/b.txt")));
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     QCOMPARE(f.errors(), QStringList{QStringLiteral("File not found")});
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task A"));
     QCOMPARE(f.caption("Label15"), QStringLiteral("a.txt"));
@@ -387,8 +387,8 @@ void TestTForm1::reveal()
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
     QCOMPARE(f.errors(), QStringList{QStringLiteral("I/O error 6")});
     f.errors().clear();
-    auto* list = f.child<QListWidget>("FileListBox1");
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    auto* list = f.child<QListView>("FileListBox1");
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     f.form().Timer1Timer();
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
     QVERIFY(f.errors().isEmpty());

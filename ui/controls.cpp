@@ -1,13 +1,35 @@
 #include "controls.h"
 
+#include <QFile>
+
 void DblClickPane::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseDoubleClickEvent(event);
     Q_EMIT doubleClicked();
 }
 
+void FileNameModel::setNames(std::vector<std::string> names)
+{
+    beginResetModel();
+    names_ = std::move(names);
+    endResetModel();
+}
+
+int FileNameModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(names_.size());
+}
+
+QVariant FileNameModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+        return {};
+    const std::string& name = names_[static_cast<std::size_t>(index.row())];
+    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+}
+
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QListWidget::mouseDoubleClickEvent(event);
+    QListView::mouseDoubleClickEvent(event);
     Q_EMIT doubleClicked();
 }

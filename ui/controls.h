@@ -1,8 +1,12 @@
 // Small additions to Qt's controls that the window needs.
 #pragma once
 
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QPlainTextEdit>
+
+#include <string>
+#include <vector>
 
 // A pane that reports a double-click after it has done its own (selecting
 // the word under the mouse).
@@ -19,13 +23,32 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
-// A list that reports a double-click anywhere on it, on a name or not: the
-// handler then works with whatever the current item is.
-class FileListBox : public QListWidget {
+// The question-file names, kept as the file system's bytes (they open the
+// file) and decoded only to be shown. Set in one go: a folder may hold tens
+// of thousands of them.
+class FileNameModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    using QListWidget::QListWidget;
+    using QAbstractListModel::QAbstractListModel;
+
+    void setNames(std::vector<std::string> names);
+    const std::vector<std::string>& names() const { return names_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<std::string> names_;
+};
+
+// A list that reports a double-click anywhere on it, on a name or not: the
+// handler then works with whatever the current item is.
+class FileListBox : public QListView {
+    Q_OBJECT
+
+public:
+    using QListView::QListView;
 
 Q_SIGNALS:
     void doubleClicked();

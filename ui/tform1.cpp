@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -196,8 +197,8 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
     // A task line has no length limit; Qt's default would cut it at 32767.
     Edit1->setMaxLength(std::numeric_limits<int>::max());
 
-    auto* fileList = new FileListBox(this);
-    FileListBox1 = fileList;
+    FileListBox1 = new FileListBox(this);
+    FileListBox1->setModel(fileNames_ = new FileNameModel(FileListBox1));
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
     FileListBox1->setGeometry(304, 24, 281, 105);
     FileListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -229,6 +230,15 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
     setUpPane(Memo2, "Memo2", QStringLiteral("Courier New"));
     Memo2->move(304, 176);
 
+    // The folder is read while Qt builds and shows the window, so that a
+    // folder of thousands of questions does not hold up the start; the list
+    // takes the names when the window is first shown.
+    try {
+        pendingNames_ = std::async(std::launch::async, [] { return drill::listQuestionFiles("."); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the folder is read when the window is shown.
+    }
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
@@ -245,7 +255,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
     Memo1->setFocus();
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(fileList, &FileListBox::doubleClicked, this, &TForm1::FileListBox1DblClick);
+    connect(FileListBox1, &FileListBox::doubleClicked, this, &TForm1::FileListBox1DblClick);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -350,15 +360,12 @@ void TForm1::fillFileList()
     if (listFilled_)
         return;
     listFilled_ = true;
-    const std::vector<std::string> names = drill::listQuestionFiles(".");
-    FileListBox1->setUpdatesEnabled(false);
-    for (const std::string& name : names) {
-        auto* item = new QListWidgetItem(systemText(name));
-        // The exact bytes open the file, whatever the name decodes to.
-        item->setData(Qt::UserRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-        FileListBox1->addItem(item);
-    }
-    FileListBox1->setUpdatesEnabled(true);
+    std::vector<std::string> names;
+    if (pendingNames_.valid())
+        names = pendingNames_.get();
+    else
+        names = drill::listQuestionFiles(".");
+    fileNames_->setNames(std::move(names));
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -453,21 +460,22 @@ void TForm1::appendCrib(std::string_view utf8)
 
 int TForm1::itemCount() const
 {
-    return FileListBox1->count();
+    return fileNames_->rowCount();
 }
 
 int TForm1::itemIndex() const
 {
-    return FileListBox1->currentRow();
+    const QModelIndex current = FileListBox1->currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
 std::string TForm1::itemName(int index) const
 {
-    const QListWidgetItem* item = FileListBox1->item(index);
-    if (item == nullptr)
+    // The exact bytes open the file, whatever the name decodes to.
+    const std::vector<std::string>& names = fileNames_->names();
+    if (index < 0 || static_cast<std::size_t>(index) >= names.size())
         throw drill::ListIndexError(index);
-    const QByteArray bytes = item->data(Qt::UserRole).toByteArray();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return names[static_cast<std::size_t>(index)];
 }
 
 void TForm1::setTimerOn(bool on)

@@ -21,11 +21,15 @@
 
 #include <exception>
 #include <functional>
+#include <future>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QListWidget;
+class FileListBox;
+class FileNameModel;
 class QPushButton;
 class QScrollBar;
 class QTimer;
@@ -93,6 +97,8 @@ private:
     bool activated_ = false;
     bool listFilled_ = false;
     bool centred_ = false;
+    FileNameModel* fileNames_ = nullptr;
+    std::future<std::vector<std::string>> pendingNames_;
 
     QLabel* Label1;
     QLabel* Label2;
@@ -111,7 +117,7 @@ private:
     QLabel* Label15;
     QPlainTextEdit* Memo1;
     QLineEdit* Edit1;
-    QListWidget* FileListBox1;
+    FileListBox* FileListBox1;
     QPushButton* Button1;
     QPushButton* Button2;
     QScrollBar* ScrollBar1;

@@ -1,0 +1,321 @@
+// Benchmarks: start-up with many question files, reading the task of a huge
+// file, and revealing a long crib. Each case is measured beside its floor in
+// the same run and printed as a ratio; the exit status is 0 either way.
+//
+// Start-up and the crib reveal run in child processes (this binary again,
+// with a --child-* argument), so that every sample starts from a fresh
+// process and its peak memory is its own.
+
+#include "application.h"
+#include "question_file.h"
+#include "state.h"
+#include "tform1.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Resident memory now, in kB.
+long residentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::string self;
+
+// Runs this binary with the arguments in folder; returns its wall time in ms
+// and whatever it printed.
+std::pair<double, std::string> runChild(const std::vector<std::string>& args, const fs::path& folder)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> argv;
+        argv.push_back(self.data());
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(self.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double elapsed = millisecondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "child %s failed\n", args.front().c_str());
+        std::exit(1);
+    }
+    return {elapsed, out};
+}
+
+void printCase(const char* name, double value, double floor, const char* floorName, double target)
+{
+    std::printf("%s: %.2fx %s (target <= %gx)\n", name, value / floor, floorName, target);
+}
+
+// --- children ---
+
+int childBareWindow(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(589, 409);
+    window.show();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (window.isActiveWindow())
+            QApplication::quit();
+    });
+    poll.start(0);
+    return QApplication::exec();
+}
+
+// Reveals the crib of crib.txt in the real window, or, as the floor, reads
+// the same bytes and puts them into a pane of the same size in one go.
+// Prints milliseconds and the peak memory that the reveal added, in kB.
+int childReveal(int argc, char** argv, bool floor)
+{
+    QApplication app(argc, argv);
+    drill::DrillState state;
+    TForm1 form(state, [](const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        std::exit(1);
+    });
+    QPlainTextEdit pane;
+    pane.setGeometry(304, 176, 281, 225);
+    pane.setFont(form.findChild<QPlainTextEdit*>(QStringLiteral("Memo2"))->font());
+    pane.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    pane.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (floor)
+        pane.show();
+    else
+        form.show();
+    QApplication::processEvents();
+    form.feltesz("crib.txt");
+    state.QuestionFileName = "crib.txt";
+
+    const long before = residentKilobytes();
+    const long peakBefore = peakKilobytes();
+    const auto start = Clock::now();
+    if (floor) {
+        std::ifstream in("crib.txt", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        pane.setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    } else {
+        form.Button2Click();
+    }
+    QApplication::processEvents();
+    const double elapsed = millisecondsSince(start);
+    const long added = std::max(peakKilobytes(), peakBefore) - before;
+    std::printf("%.3f %ld\n", elapsed, added);
+    return 0;
+}
+
+// --- the cases ---
+
+void makeFiles(const fs::path& folder, int count)
+{
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        std::ofstream out(folder / ("question" + std::to_string(i) + ".txt"), std::ios::binary);
+        out << "Feladat " << i << "\r\nMegold\xe1s\r\n";
+    }
+}
+
+void benchStartup(const fs::path& root)
+{
+    const fs::path many = root / "many";
+    const fs::path empty = root / "empty";
+    makeFiles(many, 10000);
+    fs::create_directories(empty);
+    constexpr int kRuns = 15;
+    std::vector<double> manyTimes, emptyTimes, bareTimes;
+    for (int i = 0; i < kRuns; ++i) {
+        // Interleaved, so that a busy moment of the machine hits all alike.
+        manyTimes.push_back(runChild({"--child-app"}, many).first);
+        emptyTimes.push_back(runChild({"--child-app"}, empty).first);
+        bareTimes.push_back(runChild({"--child-bare"}, empty).first);
+    }
+    const double m = median(manyTimes);
+    const double e = median(emptyTimes);
+    const double b = median(bareTimes);
+    std::printf("startup, 10000 question files: %.1f ms (median of %d)\n", m, kRuns);
+    std::printf("startup, empty folder: %.1f ms\n", e);
+    std::printf("startup, bare Qt window: %.1f ms\n", b);
+    printCase("startup with 10000 files", m, e, "empty-folder start", 1.3);
+    std::printf("startup in an empty folder: %.2fx bare Qt window (no target)\n", e / b);
+}
+
+double timeTaskRead(const std::string& name)
+{
+    constexpr int kReads = 2000;
+    std::vector<double> samples;
+    for (int round = 0; round < 7; ++round) {
+        const auto start = Clock::now();
+        std::size_t total = 0;
+        for (int i = 0; i < kReads; ++i)
+            total += drill::readTask(name).size();
+        samples.push_back(millisecondsSince(start) * 1000 / kReads);
+        if (total == 0)
+            std::exit(1);
+    }
+    return median(samples);
+}
+
+void benchTaskRead(const fs::path& root)
+{
+    const fs::path folder = root / "tasks";
+    fs::create_directories(folder);
+    const std::string task = "Sorold fel a magyar \xe1llamalap\xedt\xe1s f\xf5 esem\xe9nyeit!\r\n";
+    {
+        std::ofstream small(folder / "small.txt", std::ios::binary);
+        small << task;
+        const std::string line(62, 'k');
+        while (static_cast<std::size_t>(small.tellp()) < 1024)
+            small << line << "\r\n";
+    }
+    {
+        std::ofstream big(folder / "big.txt", std::ios::binary);
+        big << task;
+        const std::string line(62, 'n');
+        for (std::size_t written = 0; written < 50u * 1024 * 1024; written += 64)
+            big << line << "\r\n";
+    }
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    const double small = timeTaskRead("small.txt");
+    const double big = timeTaskRead("big.txt");
+    fs::current_path(previous);
+    std::printf("task read, 1 KB file: %.2f us\n", small);
+    std::printf("task read, 50 MB file: %.2f us\n", big);
+    printCase("task read of a 50 MB file", big, small, "1 KB file", 2);
+}
+
+void benchReveal(const fs::path& root)
+{
+    const fs::path folder = root / "crib";
+    fs::create_directories(folder);
+    {
+        std::ofstream crib(folder / "crib.txt", std::ios::binary);
+        crib << "Feladat\r\n";
+        // 400,000 lines of 50 bytes: 20 MB of UTF-8 Hungarian text.
+        const std::string line = "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p "
+                                 "megold\xc3\xa1s sor";
+        std::string padded = line + std::string(48 - line.size(), '.');
+        for (int i = 0; i < 400000; ++i)
+            crib << padded << "\r\n";
+    }
+    constexpr int kRuns = 5;
+    std::vector<double> times, floorTimes, memory, floorMemory;
+    for (int i = 0; i < kRuns; ++i) {
+        for (const bool floor : {false, true}) {
+            std::istringstream out(runChild({floor ? "--child-reveal-floor" : "--child-reveal"}, folder).second);
+            double ms = 0;
+            double kb = 0;
+            out >> ms >> kb;
+            (floor ? floorTimes : times).push_back(ms);
+            (floor ? floorMemory : memory).push_back(kb);
+        }
+    }
+    const double t = median(times);
+    const double ft = median(floorTimes);
+    const double m = median(memory);
+    const double fm = median(floorMemory);
+    std::printf("crib reveal, 20 MB in 400000 lines: %.1f ms, %.1f MB peak added\n", t, m / 1024);
+    std::printf("crib floor (read + one setPlainText): %.1f ms, %.1f MB peak added\n", ft, fm / 1024);
+    printCase("crib reveal time", t, ft, "floor", 1.3);
+    printCase("crib reveal peak memory", m, fm, "floor", 1.3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    self = fs::canonical("/proc/self/exe").string();
+    // The children draw nowhere; the measurement is of the program's work.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (argc > 1) {
+        const std::string mode = argv[1];
+        if (mode == "--child-app")
+            return tudod::run(argc, argv, tudod::RunMode::QuitAfterFirstActivation);
+        if (mode == "--child-bare")
+            return childBareWindow(argc, argv);
+        if (mode == "--child-reveal")
+            return childReveal(argc, argv, false);
+        if (mode == "--child-reveal-floor")
+            return childReveal(argc, argv, true);
+        std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+        return 2;
+    }
+    char pattern[] = "/tmp/tudod-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return 1;
+    const fs::path root = pattern;
+    benchStartup(root);
+    benchTaskRead(root);
+    benchReveal(root);
+    fs::remove_all(root);
+    return 0;
+}
