@@ -1,4 +1,5 @@
 #include "errors.h"
+#include "memory_source.h"
 #include "question_file.h"
 #include "temp_dir.h"
 
@@ -11,30 +12,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-// Hands out the bytes in blocks of whatever size the reader asks for, and
-// fails with EIO once failAfter bytes are gone (never, by default).
-class MemorySource : public drill::ByteSource {
-public:
-    explicit MemorySource(std::string bytes, std::size_t failAfter = std::string::npos)
-        : bytes_(std::move(bytes)), failAfter_(failAfter)
-    {
-    }
-    std::size_t read(char* buffer, std::size_t size) override
-    {
-        if (pos_ >= failAfter_)
-            throw drill::InOutError(EIO);
-        const std::size_t n = std::min({size, bytes_.size() - pos_, failAfter_ - pos_});
-        std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t failAfter_;
-    std::size_t pos_ = 0;
-};
 
 struct Question {
     std::string task;

@@ -1,4 +1,5 @@
 #include "fake_window.h"
+#include "memory_source.h"
 #include "rules.h"
 #include "temp_dir.h"
 
@@ -252,30 +253,10 @@ TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)
     EXPECT_EQ(window.memo2, "");
 }
 
-// Fails with EIO once the given number of bytes are read.
-class FailingSource : public drill::ByteSource {
-public:
-    FailingSource(std::string bytes, std::size_t failAfter) : bytes_(std::move(bytes)), failAfter_(failAfter) {}
-    std::size_t read(char* buffer, std::size_t size) override
-    {
-        if (pos_ >= failAfter_)
-            throw drill::InOutError(EIO);
-        const std::size_t n = std::min({size, bytes_.size() - pos_, failAfter_ - pos_});
-        std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t failAfter_;
-    std::size_t pos_ = 0;
-};
-
 TEST_F(Rules, ReadFailureMidCribKeepsTheLinesReadAndTheTimerOff)
 {
     drill::Drill failing(state, window, [] { return 1u; }, [](const std::string&) {
-        return std::make_unique<FailingSource>("task\r\none\r\ntwo\r\nthree\r\n", 13);
+        return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", 13);
     });
     failing.FormActivate();
     state.QuestionFileName = "q.txt";
