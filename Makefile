@@ -1,7 +1,9 @@
 # A thin front over CMake: `make run`, `make test`, `make bench`.
 JOBS ?= $(shell nproc)
+# How long `make fuzz` fuzzes after replaying the seed corpus.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-asan bench clean
+.PHONY: all deps build run test test-asan fuzz bench clean
 
 all: build
 
@@ -18,14 +20,23 @@ run: build
 test: build
 	ctest --preset default
 	$(MAKE) test-asan
+	$(MAKE) fuzz
 
 test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
+# New inputs go to build-fuzz/corpus; the seeds in fuzz/corpus stay as they are.
+fuzz: deps
+	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS)
+	./build-fuzz/fuzz_lines fuzz/corpus/*
+	mkdir -p build-fuzz/corpus
+	./build-fuzz/fuzz_lines -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
+
 bench: build
 	./build/bench/tudod_bench
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -84,6 +84,7 @@ bool LineReader::atEnd()
 std::string LineReader::readLine()
 {
     std::string line;
+    lineEnd_ = LineEnd::None;
     while (fill()) {
         const char* begin = buffer_.data() + pos_;
         const char* end = buffer_.data() + len_;
@@ -99,8 +100,11 @@ std::string LineReader::readLine()
             break;
         }
         ++pos_; // the CR
-        if (fill() && buffer_[pos_] == kLF)
+        lineEnd_ = LineEnd::Cr;
+        if (fill() && buffer_[pos_] == kLF) {
             ++pos_;
+            lineEnd_ = LineEnd::CrLf;
+        }
         break;
     }
     return line;

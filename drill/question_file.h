@@ -35,6 +35,10 @@ private:
     int fd_;
 };
 
+// How a line ended: at CR, at CR LF, or at neither (the end of the file or
+// a Ctrl-Z).
+enum class LineEnd { None, Cr, CrLf };
+
 class LineReader {
 public:
     explicit LineReader(ByteSource& source, std::size_t blockSize = 64 * 1024);
@@ -43,6 +47,8 @@ public:
     bool atEnd();
     // The next line without its line end; an empty line at the end.
     std::string readLine();
+    // The line end of the line readLine() gave last.
+    LineEnd lineEnd() const noexcept { return lineEnd_; }
 
 private:
     bool fill();
@@ -52,6 +58,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool exhausted_ = false;
+    LineEnd lineEnd_ = LineEnd::None;
 };
 
 std::string readTask(ByteSource& source);

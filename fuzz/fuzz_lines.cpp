@@ -1,0 +1,195 @@
+// Fuzzes the question-file line reader and the text decoding.
+//
+// For any bytes: nothing crashes or trips a sanitizer; the task and crib
+// lines put back together with their line ends give the bytes up to the
+// first Ctrl-Z, whatever block sizes the reads come in; and every line
+// decodes to valid UTF-8 that maps back to the line's bytes.
+#include "errors.h"
+#include "question_file.h"
+#include "text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "property broken: %s\n", what);
+        std::abort();
+    }
+}
+
+// Hands out the bytes in short reads of varying size, as a pipe or a slow
+// disk might.
+class ChunkedSource : public drill::ByteSource {
+public:
+    ChunkedSource(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        const std::size_t step = chunk_ == 0 ? size : 1 + (pos_ * 7 + chunk_) % chunk_;
+        const std::size_t n = std::min({size, step, bytes_.size() - pos_});
+        std::memcpy(buffer, bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t chunk_;
+    std::size_t pos_ = 0;
+};
+
+std::string_view endBytes(drill::LineEnd end)
+{
+    switch (end) {
+    case drill::LineEnd::Cr:
+        return "\r";
+    case drill::LineEnd::CrLf:
+        return "\r\n";
+    case drill::LineEnd::None:
+        break;
+    }
+    return "";
+}
+
+struct Lines {
+    std::string task;
+    std::vector<std::string> crib;
+    std::string joined;
+};
+
+// Reads as a reveal does: the task line, then lines while not at the end.
+Lines readLines(std::string_view bytes, std::size_t blockSize, std::size_t chunk)
+{
+    ChunkedSource source(bytes, chunk);
+    drill::LineReader reader(source, blockSize);
+    Lines lines;
+    lines.task = reader.readLine();
+    lines.joined = lines.task;
+    lines.joined += endBytes(reader.lineEnd());
+    bool ended = reader.lineEnd() == drill::LineEnd::None;
+    while (!reader.atEnd()) {
+        check(!ended, "a line without a line end is followed by another");
+        lines.crib.push_back(reader.readLine());
+        lines.joined += lines.crib.back();
+        lines.joined += endBytes(reader.lineEnd());
+        ended = reader.lineEnd() == drill::LineEnd::None;
+    }
+    check(reader.readLine().empty(), "reading at the end gives an empty line");
+    return lines;
+}
+
+// Well-formed UTF-8 after the Unicode standard's table of byte sequences.
+bool wellFormedUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    const auto at = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const auto in = [](unsigned char b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
+    while (i < s.size()) {
+        const unsigned char b = at(i);
+        const std::size_t left = s.size() - i;
+        if (b <= 0x7F) {
+            i += 1;
+        } else if (in(b, 0xC2, 0xDF) && left >= 2 && in(at(i + 1), 0x80, 0xBF)) {
+            i += 2;
+        } else if (left >= 3 && in(at(i + 2), 0x80, 0xBF)
+                   && ((b == 0xE0 && in(at(i + 1), 0xA0, 0xBF)) || (in(b, 0xE1, 0xEC) && in(at(i + 1), 0x80, 0xBF))
+                       || (b == 0xED && in(at(i + 1), 0x80, 0x9F))
+                       || (in(b, 0xEE, 0xEF) && in(at(i + 1), 0x80, 0xBF)))) {
+            i += 3;
+        } else if (left >= 4 && in(at(i + 2), 0x80, 0xBF) && in(at(i + 3), 0x80, 0xBF)
+                   && ((b == 0xF0 && in(at(i + 1), 0x90, 0xBF)) || (in(b, 0xF1, 0xF3) && in(at(i + 1), 0x80, 0xBF))
+                       || (b == 0xF4 && in(at(i + 1), 0x80, 0x8F)))) {
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The decoded form of each single byte, to map decoded text back to bytes.
+const std::vector<std::string>& singleBytes()
+{
+    static const std::vector<std::string> table = [] {
+        std::vector<std::string> t(256);
+        for (int b = 0; b < 256; ++b)
+            t[static_cast<std::size_t>(b)] = drill::decodeLine(std::string(1, static_cast<char>(b)));
+        return t;
+    }();
+    return table;
+}
+
+void checkDecoding(std::string_view bytes)
+{
+    const std::string decoded = drill::decodeLine(bytes);
+    check(drill::isValidUtf8(decoded), "decoded text is valid UTF-8");
+    const bool valid = drill::isValidUtf8(bytes);
+    check(valid == wellFormedUtf8(bytes), "UTF-8 check agrees with the standard's table");
+    std::string appended = "prefix";
+    drill::appendDecodedLine(appended, bytes);
+    check(appended == "prefix" + decoded, "appending gives the decoded text");
+    if (valid) {
+        check(decoded == bytes, "valid UTF-8 is kept as it is");
+        return;
+    }
+    // Windows-1250: byte by byte, each byte one character.
+    const std::string_view replacement = "\xEF\xBF\xBD";
+    std::size_t pos = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const std::string& one = singleBytes()[b];
+        check(decoded.compare(pos, one.size(), one) == 0, "each byte decodes on its own");
+        if (b < 0x80)
+            check(one == std::string(1, c), "ASCII stays");
+        else if (one == replacement)
+            check(b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98,
+                  "only the undefined bytes become U+FFFD");
+        pos += one.size();
+    }
+    check(pos == decoded.size(), "nothing more is decoded");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::string_view beforeCtrlZ = input.substr(0, input.find('\x1a'));
+
+    const Lines whole = readLines(input, 64 * 1024, 0);
+    check(whole.joined == beforeCtrlZ, "lines and line ends give the input up to the first Ctrl-Z");
+    const auto checkLine = [](const std::string& line) {
+        check(line.find_first_of("\r\x1a") == std::string::npos, "no CR or Ctrl-Z inside a line");
+        checkDecoding(line);
+    };
+    checkLine(whole.task);
+    for (const std::string& line : whole.crib)
+        checkLine(line);
+
+    // Block and read sizes must not matter: every CR, LF and Ctrl-Z lands
+    // on a boundary somewhere.
+    for (const auto& [blockSize, chunk] : {std::pair<std::size_t, std::size_t>{1, 0}, {2, 3}, {3, 5}, {128, 7}}) {
+        const Lines other = readLines(input, blockSize, chunk);
+        check(other.task == whole.task && other.crib == whole.crib, "block sizes do not change the lines");
+    }
+
+    // The file-level readers give the same lines.
+    ChunkedSource taskSource(input, 0);
+    check(drill::readTask(taskSource) == whole.task, "readTask gives the first line");
+    ChunkedSource cribSource(input, 0);
+    std::vector<std::string> crib;
+    drill::readCrib(cribSource, [&crib](std::string_view line) { crib.emplace_back(line); });
+    check(crib == whole.crib, "readCrib gives the later lines");
+
+    checkDecoding(input);
+    return 0;
+}
