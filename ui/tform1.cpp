@@ -60,6 +60,25 @@ QString systemText(std::string_view bytes)
     return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+// Qt's word wrapping looks for the end of a word afresh from the start of
+// every line it makes, so a run without a breakable blank costs time in the
+// square of its length: a megabyte of one run takes minutes to lay out. A
+// crib holding a run longer than this is wrapped anywhere; such a run is cut
+// mid-run either way, as no line of the pane is that long.
+constexpr qsizetype kLongestWordWrapped = 256;
+
+bool hasLongUnbrokenRun(const QString& text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace() && c.decompositionTag() != QChar::NoBreak)
+            run = 0;
+        else if (++run > kLongestWordWrapped)
+            return true;
+    }
+    return false;
+}
+
 // Labels size themselves to their caption, keeping their left edge.
 void setLabelText(QLabel* label, const QString& text)
 {
@@ -195,6 +214,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(8, 136, 577, 21);
     // A task line has no length limit; Qt's default would cut it at 32767.
+    // What a file puts in is cut at kTaskBoxLength (setTaskText).
     Edit1->setMaxLength(std::numeric_limits<int>::max());
 
     FileListBox1 = new FileListBox(this);
@@ -438,17 +458,27 @@ void TForm1::setColour(drill::Caption which, drill::Colour colour)
 
 void TForm1::setTaskText(std::string_view utf8)
 {
-    Edit1->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (text.size() > kTaskBoxLength) {
+        // Never half a surrogate pair.
+        text.truncate(text.at(kTaskBoxLength - 1).isHighSurrogate() ? kTaskBoxLength - 1 : kTaskBoxLength);
+    }
+    Edit1->setText(text);
 }
 
 void TForm1::clearPane(drill::Pane pane)
 {
-    (pane == drill::Pane::Memo1 ? Memo1 : Memo2)->clear();
+    QPlainTextEdit* target = pane == drill::Pane::Memo1 ? Memo1 : Memo2;
+    target->clear();
+    if (target == Memo2)
+        Memo2->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void TForm1::appendCrib(std::string_view utf8)
 {
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (hasLongUnbrokenRun(text))
+        Memo2->setWordWrapMode(QTextOption::WrapAnywhere);
     if (Memo2->document()->isEmpty()) {
         Memo2->setPlainText(text);
     } else {

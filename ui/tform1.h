@@ -40,6 +40,11 @@ class TForm1 : public QWidget, private drill::WindowOps {
 public:
     using ErrorHandler = std::function<void(const std::exception&)>;
 
+    // The task box holds this many characters of a task at most: Qt lays
+    // out and shapes a line edit's whole text at every repaint, so a task
+    // of megabytes would freeze the window for seconds at a time.
+    static constexpr int kTaskBoxLength = 65536;
+
     TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent = nullptr);
     ~TForm1() override;
 

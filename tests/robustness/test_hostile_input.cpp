@@ -1,0 +1,432 @@
+// Hostile question files and folders, through the real window's handlers:
+// every failure is one clear error and leaves the window as it was, and no
+// content, name, file type or descriptor shortage crashes or blocks it.
+#include "errors.h"
+#include "text.h"
+#include "tform1.h"
+#include "widget_fixture.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+// What the error box would say: the handler's text with its full stop.
+QStringList boxTexts(const QStringList& errors)
+{
+    QStringList texts;
+    for (const QString& e : errors)
+        texts << QString::fromStdString(drill::withFullStop(e.toStdString()));
+    return texts;
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+template <std::size_t N>
+QByteArray bytesOf(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+QByteArray pathBytes(const QString& folder, const QByteArray& name)
+{
+    return QFile::encodeName(folder) + '/' + name;
+}
+
+// By the name's bytes: not every name survives a trip through QString.
+void writeBytes(const QString& folder, const QByteArray& name, const QByteArray& bytes)
+{
+    const int fd = ::open(pathBytes(folder, name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) != bytes.size())
+        qFatal("cannot write a fixture file");
+    ::close(fd);
+}
+
+// Everything a failed handler must leave alone.
+struct Look {
+    QString task, answer, crib, label6, label8, label12, label13, label14, label15;
+    bool timerOn;
+    std::uint16_t secondsLeft;
+    std::uint64_t yes, no;
+
+    static Look of(WidgetFixture& f)
+    {
+        return {f.child<QLineEdit>("Edit1")->text(),
+                f.child<QPlainTextEdit>("Memo1")->toPlainText(),
+                f.child<QPlainTextEdit>("Memo2")->toPlainText(),
+                f.caption("Label6"),
+                f.caption("Label8"),
+                f.caption("Label12"),
+                f.caption("Label13"),
+                f.caption("Label14"),
+                f.caption("Label15"),
+                f.form().timer()->isActive(),
+                f.state().SecondsLeft,
+                f.state().YesCount,
+                f.state().NoCount};
+    }
+    bool operator==(const Look&) const = default;
+};
+
+// Root reads a file whatever its mode bits say; without these two
+// capabilities it obeys them like any other user. Per thread, and given
+// back when the guard goes.
+class WithoutDacOverride {
+public:
+    WithoutDacOverride()
+    {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0;
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2];
+        std::memcpy(lowered, saved_, sizeof lowered);
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutDacOverride()
+    {
+        if (active_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutDacOverride(const WithoutDacOverride&) = delete;
+    WithoutDacOverride& operator=(const WithoutDacOverride&) = delete;
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+// Holds every descriptor the lowered limit leaves, until released.
+class DescriptorShortage {
+public:
+    explicit DescriptorShortage(int spare)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowest = ::fcntl(0, F_DUPFD, 0);
+        ::close(lowest);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowest + spare);
+        limited_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        for (int fd; limited_ && (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            held_.push_back(fd);
+    }
+    ~DescriptorShortage()
+    {
+        release();
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    DescriptorShortage(const DescriptorShortage&) = delete;
+    DescriptorShortage& operator=(const DescriptorShortage&) = delete;
+
+    void release()
+    {
+        for (const int fd : held_)
+            ::close(fd);
+        held_.clear();
+    }
+
+private:
+    rlimit saved_{};
+    bool limited_ = false;
+    std::vector<int> held_;
+};
+
+void doubleClickRow(WidgetFixture& f, int row)
+{
+    auto* list = f.child<QListView>("FileListBox1");
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    const QPoint centre = list->visualRect(index).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+}
+
+void reveal(WidgetFixture& f)
+{
+    QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+}
+
+QString task(WidgetFixture& f)
+{
+    return f.child<QLineEdit>("Edit1")->text();
+}
+
+QString crib(WidgetFixture& f)
+{
+    return f.child<QPlainTextEdit>("Memo2")->toPlainText();
+}
+
+constexpr qsizetype kHugeLine = 20 * 1000 * 1000;
+constexpr qsizetype kUnbrokenLine = 8 * 1000 * 1000;
+
+} // namespace
+
+class TestHostileInput : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void content_data();
+    void content();
+    void changedAfterStartUp_data();
+    void changedAfterStartUp();
+    void oddNames();
+    void descriptorsRunOut();
+    void hundredThousandFiles();
+};
+
+void TestHostileInput::content_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QString>("crib");
+
+    // Not UTF-8, so Windows-1250, whose five undefined bytes show as U+FFFD.
+    QTest::newRow("binary") << bytesOf("\0A\x81\x83\x88\x90\x98\xff\r\n\0\0\x8a\r\n\x1a\0\r\n")
+                            << QStringLiteral(u"\0A\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\u02D9")
+                            << QStringLiteral(u"\0\0\u0160\n");
+    QTest::newRow("only Ctrl-Z") << QByteArray("\x1a") << QString() << QString();
+    QTest::newRow("empty") << QByteArray() << QString() << QString();
+
+    // One line of every byte but CR and Ctrl-Z, over and over.
+    QByteArray huge;
+    huge.reserve(kHugeLine);
+    for (qsizetype i = 0; huge.size() < kHugeLine; ++i) {
+        const char c = static_cast<char>(i % 256);
+        if (c != '\r' && c != '\x1a')
+            huge += c;
+    }
+    const QString hugeText = QString::fromStdString(drill::decodeLine(huge.toStdString()));
+    QTest::newRow("task of one 20 MB line") << huge << hugeText.left(TForm1::kTaskBoxLength) << QString();
+    const QString cut(TForm1::kTaskBoxLength - 1, QLatin1Char('x'));
+    QTest::newRow("task cut before a character it cannot hold whole")
+        << cut.toLatin1() + "\xf0\x9f\x98\x80 more" << cut << QString();
+    // A line with no break in it is the hardest for wrapping: the time to
+    // lay it out used to grow with the square of its length (hours here).
+    const QByteArray unbroken(kUnbrokenLine, 'x');
+    QTest::newRow("crib of one 8 MB line without a break")
+        << QByteArray("task\r\n") + unbroken << QStringLiteral("task") << QString::fromLatin1(unbroken + '\n');
+}
+
+void TestHostileInput::content()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, task);
+    QFETCH(QString, crib);
+    WidgetFixture f([&bytes](const QString& folder) { writeBytes(folder, "q.txt", bytes); });
+    QVERIFY(f.showAndActivate());
+    doubleClickRow(f, 0);
+    QCOMPARE(f.errors(), QStringList());
+    QCOMPARE(::task(f), task);
+    QCOMPARE(f.caption("Label15"), QStringLiteral("q.txt"));
+    reveal(f);
+    QCOMPARE(f.errors(), QStringList());
+    QCOMPARE(::crib(f), crib);
+    // Drawn too: laying the text out is where long lines cost.
+    f.form().repaint();
+}
+
+void TestHostileInput::changedAfterStartUp_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("deleted") << "delete" << "File not found.";
+    QTest::newRow("unreadable") << "chmod 000" << "File access denied.";
+    // The error table has no entry for these; the system's own numbers say
+    // what went wrong: EISDIR, and ENXIO (no reading from such a file).
+    QTest::newRow("directory") << "directory" << "I/O error 21.";
+    QTest::newRow("FIFO without writer") << "fifo" << "I/O error 6.";
+    QTest::newRow("socket") << "socket" << "I/O error 6.";
+    QTest::newRow("link to an endless device") << "link to /dev/zero" << "I/O error 6.";
+}
+
+void TestHostileInput::changedAfterStartUp()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, text);
+    WidgetFixture f([](const QString& folder) {
+        writeBytes(folder, "a.txt", "first\r\nfirst crib\r\n");
+        writeBytes(folder, "b.txt", "second\r\nsecond crib\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    doubleClickRow(f, 0);
+    reveal(f);
+    doubleClickRow(f, 0);
+    f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("answer"));
+    QCOMPARE(f.errors(), QStringList());
+    QCOMPARE(crib(f), QString());
+
+    const QByteArray b = pathBytes(f.folder(), "b.txt");
+    if (change != QLatin1String("chmod 000"))
+        QCOMPARE(::unlink(b.constData()), 0);
+    std::unique_ptr<WithoutDacOverride> guard;
+    if (change == QLatin1String("chmod 000")) {
+        QCOMPARE(::chmod(b.constData(), 0), 0);
+        guard = std::make_unique<WithoutDacOverride>();
+        const int fd = ::open(b.constData(), O_RDONLY);
+        if (fd >= 0)
+            ::close(fd);
+        QVERIFY2(fd < 0 && errno == EACCES, "cannot make a file unreadable for this process");
+    } else if (change == QLatin1String("directory")) {
+        QCOMPARE(::mkdir(b.constData(), 0700), 0);
+    } else if (change == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(b.constData(), 0600), 0);
+    } else if (change == QLatin1String("socket")) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(std::strlen("b.txt") < sizeof address.sun_path);
+        std::strcpy(address.sun_path, "b.txt");
+        const int bound = ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::close(s);
+        QCOMPARE(bound, 0);
+    } else if (change == QLatin1String("link to /dev/zero")) {
+        QCOMPARE(::symlink("/dev/zero", b.constData()), 0);
+    }
+
+    const Look before = Look::of(f);
+    const int descriptors = openDescriptors();
+    doubleClickRow(f, 1);
+    QCOMPARE(boxTexts(f.errors()), QStringList{text});
+    QVERIFY(Look::of(f) == before);
+    QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
+
+    // The reveal reads the same file: the clock stops, the pane stays empty.
+    f.errors().clear();
+    reveal(f);
+    QCOMPARE(boxTexts(f.errors()), QStringList{text});
+    QVERIFY(!f.form().timer()->isActive());
+    QCOMPARE(crib(f), QString());
+    QCOMPARE(task(f), QStringLiteral("first"));
+    QCOMPARE(openDescriptors(), descriptors);
+}
+
+void TestHostileInput::oddNames()
+{
+    // In the list's order. The two with a byte that is no UTF-8 show alike
+    // and still open their own files.
+    const QByteArray names[] = {
+        "1 with  spaces .txt",
+        "2 line\nbreak.txt",
+        "3 \xfe.txt",
+        "3 \xff.txt",
+        "4 " + QByteArray(251 - 2, 'n') + ".txt",
+    };
+    WidgetFixture f([&names](const QString& folder) {
+        for (const QByteArray& name : names)
+            writeBytes(folder, name, "task of " + name.toHex() + "\r\ncrib\r\n");
+    });
+    // Removed by their bytes: the folder's own clean-up goes through QString.
+    struct RemoveByBytes {
+        const WidgetFixture& f;
+        const QByteArray (&names)[5];
+        ~RemoveByBytes()
+        {
+            for (const QByteArray& name : names)
+                ::unlink(pathBytes(f.folder(), name).constData());
+        }
+    } removeByBytes{f, names};
+    QCOMPARE(names[4].size(), 255);
+    QVERIFY(f.showAndActivate());
+    const QAbstractItemModel* model = f.child<QListView>("FileListBox1")->model();
+    QCOMPARE(model->rowCount(), static_cast<int>(std::size(names)));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QByteArray& name = names[row];
+        QCOMPARE(model->index(row, 0).data().toString(), QFile::decodeName(name));
+        doubleClickRow(f, row);
+        QCOMPARE(f.errors(), QStringList());
+        QCOMPARE(task(f), QString::fromLatin1("task of " + name.toHex()));
+        QCOMPARE(f.caption("Label15"), QFile::decodeName(name));
+        QCOMPARE(f.state().QuestionFileName, name.toStdString());
+        reveal(f);
+        QCOMPARE(f.errors(), QStringList());
+        QCOMPARE(crib(f), QStringLiteral("crib\n"));
+    }
+}
+
+void TestHostileInput::descriptorsRunOut()
+{
+    WidgetFixture f([](const QString& folder) {
+        writeBytes(folder, "a.txt", "first\r\nfirst crib\r\n");
+        writeBytes(folder, "b.txt", "second\r\nsecond crib\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    doubleClickRow(f, 0);
+    QCOMPARE(f.errors(), QStringList());
+    {
+        DescriptorShortage shortage(4);
+        const int fd = ::open("b.txt", O_RDONLY);
+        if (fd >= 0)
+            ::close(fd);
+        QVERIFY2(fd < 0 && errno == EMFILE, "cannot use up the descriptors");
+
+        const Look before = Look::of(f);
+        doubleClickRow(f, 1);
+        QCOMPARE(boxTexts(f.errors()), QStringList{QStringLiteral("Too many open files.")});
+        QVERIFY(Look::of(f) == before);
+        f.errors().clear();
+        reveal(f);
+        QCOMPARE(boxTexts(f.errors()), QStringList{QStringLiteral("Too many open files.")});
+        QCOMPARE(crib(f), QString());
+
+        // Descriptors free again: everything works, under the same limit.
+        shortage.release();
+        f.errors().clear();
+        doubleClickRow(f, 1);
+        reveal(f);
+        QCOMPARE(f.errors(), QStringList());
+        QCOMPARE(task(f), QStringLiteral("second"));
+        QCOMPARE(crib(f), QStringLiteral("second crib\n"));
+    }
+}
+
+void TestHostileInput::hundredThousandFiles()
+{
+    constexpr int kFiles = 100000;
+    const auto name = [](int i) { return QStringLiteral("q%1.txt").arg(i, 6, 10, QLatin1Char('0')); };
+    WidgetFixture f([&name](const QString& folder) {
+        for (int i = 0; i < kFiles; ++i)
+            writeBytes(folder, name(i).toLatin1(), "task " + QByteArray::number(i) + "\r\ncrib " + QByteArray::number(i));
+    });
+    QVERIFY(f.showAndActivate());
+    const QAbstractItemModel* model = f.child<QListView>("FileListBox1")->model();
+    QCOMPARE(model->rowCount(), kFiles);
+    QCOMPARE(model->index(0, 0).data().toString(), name(0));
+    QCOMPARE(model->index(kFiles - 1, 0).data().toString(), name(kFiles - 1));
+
+    doubleClickRow(f, kFiles - 1);
+    QCOMPARE(task(f), QStringLiteral("task 99999"));
+    QTest::mouseClick(f.child("Button1"), Qt::LeftButton);
+    QCOMPARE(f.errors(), QStringList());
+    const QString picked = f.caption("Label15");
+    QVERIFY(picked.startsWith(QLatin1Char('q')));
+    QCOMPARE(task(f), QStringLiteral("task ") + QString::number(picked.mid(1, 6).toInt()));
+    reveal(f);
+    QCOMPARE(crib(f), QStringLiteral("crib ") + QString::number(picked.mid(1, 6).toInt()) + QLatin1Char('\n'));
+}
+
+QTEST_MAIN(TestHostileInput)
+#include "test_hostile_input.moc"
