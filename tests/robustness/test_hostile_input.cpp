@@ -273,11 +273,11 @@ void TestHostileInput::changedAfterStartUp()
     });
     QVERIFY(f.showAndActivate());
     doubleClickRow(f, 0);
-    reveal(f);
-    doubleClickRow(f, 0);
+    f.form().Timer1Timer();
     f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("answer"));
+    f.child<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("notes"));
     QCOMPARE(f.errors(), QStringList());
-    QCOMPARE(crib(f), QString());
+    QCOMPARE(f.caption("Label8"), QStringLiteral("120"));
 
     const QByteArray b = pathBytes(f.folder(), "b.txt");
     if (change != QLatin1String("chmod 000"))
@@ -298,7 +298,6 @@ void TestHostileInput::changedAfterStartUp()
         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        QVERIFY(std::strlen("b.txt") < sizeof address.sun_path);
         std::strcpy(address.sun_path, "b.txt");
         const int bound = ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ::close(s);
@@ -314,7 +313,7 @@ void TestHostileInput::changedAfterStartUp()
     QVERIFY(Look::of(f) == before);
     QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
 
-    // The reveal reads the same file: the clock stops, the pane stays empty.
+    // The reveal reads the same file: the clock stops, the pane is emptied.
     f.errors().clear();
     reveal(f);
     QCOMPARE(boxTexts(f.errors()), QStringList{text});
@@ -375,6 +374,8 @@ void TestHostileInput::descriptorsRunOut()
     });
     QVERIFY(f.showAndActivate());
     doubleClickRow(f, 0);
+    f.form().Timer1Timer();
+    f.child<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("notes"));
     QCOMPARE(f.errors(), QStringList());
     {
         DescriptorShortage shortage(4);
