@@ -53,7 +53,8 @@ int run(int argc, char** argv, RunMode mode)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle(executablePath(argc > 0 ? argv[0] : nullptr)));
-    QApplication::setDesktopFileName(QStringLiteral("tudod"));
+    QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
 
     drill::DrillState state;
     TForm1* form = nullptr;
