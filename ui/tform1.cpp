@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QWindow>
 
 #include <limits>
 #include <system_error>
@@ -142,6 +143,39 @@ public:
 
 private:
     QScreen* screen_;
+};
+
+// Puts a window's frame in the middle of its screen, never above or left of
+// the screen's corner.
+void centreOnScreen(QWidget* window)
+{
+    const QScreen* desktop = window->screen();
+    if (desktop == nullptr)
+        return;
+    const QRect area = desktop->geometry();
+    const QSize outer = window->frameGeometry().size();
+    window->move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                 area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+// Centres the window once more on its native window's first exposure, when
+// the frame's size is known, and then goes.
+class CentreWhenExposed : public QObject {
+public:
+    CentreWhenExposed(QWidget* window, QObject* parent) : QObject(parent), window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && window_->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            centreOnScreen(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
 };
 
 // A pane hides its selection while it has no focus.
@@ -393,12 +427,13 @@ void TForm1::showEvent(QShowEvent* event)
     fillFileList();
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* desktop = screen()) {
-            const QRect area = desktop->geometry();
-            const QSize outer = frameGeometry().size();
-            move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-                 area.y() + std::max(0, (area.height() - outer.height()) / 2));
-        }
+        centreOnScreen(this);
+        // Under X11 the frame is known only once the window manager has
+        // framed the window, after this event; until then the outer size is
+        // the client area's. Put the position right when the window first
+        // appears.
+        if (QWindow* native = windowHandle())
+            native->installEventFilter(new CentreWhenExposed(this, native));
     }
     QWidget::showEvent(event);
 }
