@@ -1,0 +1,175 @@
+#!/bin/bash
+# The program's window as a desktop sees it, checked from outside with the
+# standard X tools under a real window manager: its title, size, border,
+# title-bar buttons, icon and place, and closing it while a countdown runs.
+#
+# check_window.sh TUDOD EXAMPLES_DIR
+set -u
+
+tudod=$(realpath "$1")
+examples=$(realpath "$2")
+# shellcheck source-path=SCRIPTDIR source=xsession.sh
+source "$(dirname "$0")/xsession.sh"
+
+failures=0
+pass() { echo "ok - $*"; }
+fail() { echo "not ok - $*"; failures=$((failures + 1)); }
+check() {
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+readonly kTitle="Tudod a Vartonit?"
+readonly kClientWidth=589 kClientHeight=409
+
+not() { ! "$@"; }
+running() { [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat"; }
+
+# start_program: the program in a folder of question files; sets app, win.
+start_program() {
+    local folder="$session_dir/questions"
+    mkdir -p "$folder"
+    cp "$examples"/*.txt "$folder"
+    (cd "$folder" && exec "$tudod") >>"$session_dir/tudod.log" 2>&1 &
+    app=$!
+    eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"
+    win=$(visible_window "$app")
+    if [ -z "$win" ]; then
+        fail "the window appears"
+        cat "$session_dir/tudod.log"
+        exit 1
+    fi
+    # Placed once the window manager has framed it.
+    eventually 5 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q ="
+}
+
+# The frame's expected left and top: centred on the screen, rounded down,
+# never above or left of the screen's corner.
+centred_position() {
+    local sw sh w h
+    read -r sw sh < <(screen_size)
+    read -r _ _ w h < <(frame_geometry "$win")
+    local left=$(((sw - w) / 2)) top=$(((sh - h) / 2))
+    echo "$((left < 0 ? 0 : left)) $((top < 0 ? 0 : top))"
+}
+frame_at() { [ "$(frame_geometry "$win" | cut -d' ' -f1,2)" = "$1" ]; }
+client_size_is() { [ "$(client_geometry "$1" | cut -d' ' -f3,4)" = "$2" ]; }
+maximized() { xprop -id "$1" _NET_WM_STATE | grep -q MAXIMIZED; }
+
+# region_sum LEFT TOP WIDTH HEIGHT: a checksum of that part of the window's
+# picture, read from an xwd dump (ZPixmap, whole bytes per pixel).
+region_sum() {
+    local file="$session_dir/window.xwd" row
+    xwd -silent -id "$win" -out "$file" || return 1
+    local -a h
+    read -r -a h <<<"$(od -An -v -N100 -tu4 --endian=big "$file" | tr '\n' ' ')"
+    local start=$((h[0] + h[19] * 12)) bytes=$((h[11] / 8)) line=${h[12]}
+    for ((row = $2; row < $2 + $4; row++)); do
+        tail -c +$((start + row * line + $1 * bytes + 1)) "$file" | head -c $(($3 * bytes))
+    done | cksum
+}
+
+# --- A screen larger than the window ---
+start_session 1024x768
+start_program
+
+check "the title is \"$kTitle\"" \
+    [ "$(xprop -id "$win" -notype _NET_WM_NAME)" = "_NET_WM_NAME = \"$kTitle\"" ]
+check "the client area is ${kClientWidth} x ${kClientHeight}" client_size_is "$win" "$kClientWidth $kClientHeight"
+
+hints=$(xprop -id "$win" WM_NORMAL_HINTS)
+check "the minimum size is the client area" \
+    grep -q "program specified minimum size: $kClientWidth by $kClientHeight" <<<"$hints"
+check "the maximum size is the client area" \
+    grep -q "program specified maximum size: $kClientWidth by $kClientHeight" <<<"$hints"
+
+# Motif hints: flags, functions, decorations; maximize is function 0x10 and
+# decoration 0x40.
+read -r -a motif <<<"$(xprop -id "$win" -notype 32i _MOTIF_WM_HINTS | sed 's/^[^=]*= //; s/,/ /g')"
+no_motif_maximize() { [ "${#motif[@]}" -ge 3 ] && ((motif[0] & $1)) && ! ((motif[$2] & $3)); }
+check "the program asks for no maximize function" no_motif_maximize 1 1 0x10
+check "the program asks for no maximize button" no_motif_maximize 2 2 0x40
+actions=$(xprop -id "$win" _NET_WM_ALLOWED_ACTIONS)
+check "the window manager offers no maximize" not grep -q MAXIMIZE <<<"$actions"
+check "the window manager offers no resize" not grep -q _NET_WM_ACTION_RESIZE <<<"$actions"
+check "the window manager offers minimize" grep -q _NET_WM_ACTION_MINIMIZE <<<"$actions"
+check "the window manager offers close" grep -q _NET_WM_ACTION_CLOSE <<<"$actions"
+
+expected=$(centred_position)
+check "the window is centred ($expected, frame $(frame_geometry "$win"))" eventually 5 frame_at "$expected"
+
+# The icon: one 32 x 32 image of at most 16 colours, and more than a blank.
+read -r -a icon <<<"$(xprop -id "$win" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/,/ /g')"
+colours=$(printf '%s\n' "${icon[@]:2:1024}" | sort -u | wc -l)
+check "the window's icon is 32 x 32" [ "${icon[0]:-}x${icon[1]:-}" = 32x32 ]
+check "the window's icon has 3 to 16 colours ($colours)" test "$colours" -ge 3 -a "$colours" -le 16
+
+# The user's gestures first on an ordinary window, to show that they work
+# here, then on the program's.
+xmessage -title resizable -geometry 300x200+10+10 "an ordinary window" 2>/dev/null &
+other_pid=$!
+eventually 10 sh -c "xdotool search --onlyvisible --name '^resizable\$' | grep -q ." || fail "the ordinary window appears"
+other=$(xdotool search --onlyvisible --name '^resizable$' | head -n 1)
+double_click_title "$other"
+check "a title-bar double-click maximizes an ordinary window" maximized "$other"
+double_click_title "$other"
+alt_drag "$other" 3 60 40
+check "Alt+right drag resizes an ordinary window" not client_size_is "$other" "300 200"
+kill "$other_pid"
+wait "$other_pid" 2>/dev/null
+
+double_click_title "$win"
+check "a title-bar double-click does not maximize the window" not maximized "$win"
+alt_drag "$win" 3 60 40
+check "Alt+right drag does not resize the window" client_size_is "$win" "$kClientWidth $kClientHeight"
+check "the window is still where it was" frame_at "$expected"
+
+# Centred once only: moved by the user, it stays put through being
+# minimized and brought back.
+alt_drag "$win" 1 -40 -30
+moved=$(frame_geometry "$win" | cut -d' ' -f1,2)
+check "Alt+left drag moves the window" [ "$moved" != "$expected" ]
+xdotool windowminimize --sync "$win"
+xdotool windowactivate --sync "$win" 2>/dev/null
+sleep 0.3
+check "the window is not centred again after being minimized" frame_at "$moved"
+
+# A question posed: the countdown label changes every second.
+label8() { region_sum 112 56 40 13; }
+label8_differs() { [ "$(label8)" != "$1" ]; }
+before=$(label8)
+click_client "$win" 53 92 # the middle of "Új felcsi"
+check "\"Új felcsi\" shows the countdown" eventually 5 label8_differs "$before"
+first=$(label8)
+check "the countdown runs" eventually 5 label8_differs "$first"
+
+# Alt+F4 closes it as the window manager closes any window.
+xdotool key alt+F4
+check "closing the window during the countdown ends the program at once" eventually 5 not running "$app"
+if running "$app"; then
+    echo "# still open: $(xdotool search --onlyvisible --pid "$app" getwindowname %@ 2>/dev/null | tr '\n' ' ')"
+    kill "$app"
+fi
+wait "$app"
+status=$?
+check "the exit status is 0 ($status)" [ "$status" -eq 0 ]
+end_session
+
+# --- A screen lower than the window: the top edge stays on the screen ---
+start_session 640x400
+start_program
+expected=$(centred_position)
+check "on a small screen the window is centred across and at the top ($expected)" \
+    eventually 5 frame_at "$expected"
+[ "${expected#* }" = 0 ] || fail "the small screen is lower than the window"
+xdotool key alt+F4
+eventually 5 not running "$app" || kill "$app"
+wait "$app"
+end_session
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed; the program said:"
+    cat "$session_dir/tudod.log"
+    exit 1
+fi
