@@ -11,12 +11,8 @@ id=$2
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok - $what"; else echo "not ok - $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source-path=SCRIPTDIR source=checks.sh
+source "$(dirname "$0")/checks.sh"
 
 cmake --install "$build" --prefix "$root/usr" >/dev/null || exit 1
 usr=$root/usr

@@ -10,13 +10,8 @@ id=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-failures=0
-not() { ! "$@"; }
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok - $what"; else echo "not ok - $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source-path=SCRIPTDIR source=checks.sh
+source "$(dirname "$0")/checks.sh"
 
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1; then
     cat "$out/cpack.log"

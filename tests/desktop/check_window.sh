@@ -10,20 +10,12 @@ tudod=$(realpath "$1")
 examples=$(realpath "$2")
 # shellcheck source-path=SCRIPTDIR source=xsession.sh
 source "$(dirname "$0")/xsession.sh"
-
-failures=0
-pass() { echo "ok - $*"; }
-fail() { echo "not ok - $*"; failures=$((failures + 1)); }
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
+# shellcheck source-path=SCRIPTDIR source=checks.sh
+source "$(dirname "$0")/checks.sh"
 
 readonly kTitle="Tudod a Vartonit?"
 readonly kClientWidth=589 kClientHeight=409
 
-not() { ! "$@"; }
 running() { [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat"; }
 
 # start_program: the program in a folder of question files; sets app, win.
