@@ -123,28 +123,6 @@ public:
     }
 };
 
-// Puts a dialog in the middle of a screen once it knows its own size, which
-// it learns only as it is shown.
-class CentreOnScreen : public QObject {
-public:
-    CentreOnScreen(QScreen* screen, QObject* parent) : QObject(parent), screen_(screen) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && screen_ != nullptr) {
-            auto* dialog = static_cast<QWidget*>(watched);
-            const QRect area = screen_->geometry();
-            const QSize outer = dialog->frameGeometry().size();
-            dialog->move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-                         area.y() + std::max(0, (area.height() - outer.height()) / 2));
-        }
-        return false;
-    }
-
-private:
-    QScreen* screen_;
-};
-
 // Puts a window's frame in the middle of its screen, never above or left of
 // the screen's corner.
 void centreOnScreen(QWidget* window)
@@ -176,6 +154,29 @@ public:
 
 private:
     QWidget* window_;
+};
+
+// Centres a window on each show, and again when it first appears, once the
+// window manager has framed it: under X11 the frame's size is not known
+// before.
+void centreNowAndWhenFramed(QWidget* window)
+{
+    centreOnScreen(window);
+    if (QWindow* native = window->windowHandle())
+        native->installEventFilter(new CentreWhenExposed(window, native));
+}
+
+// Centres a dialog when it is shown, which is when it learns its own size.
+class CentreOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            centreNowAndWhenFramed(static_cast<QWidget*>(watched));
+        return false;
+    }
 };
 
 // A pane hides its selection while it has no focus.
@@ -427,13 +428,7 @@ void TForm1::showEvent(QShowEvent* event)
     fillFileList();
     if (!centred_) {
         centred_ = true;
-        centreOnScreen(this);
-        // Under X11 the frame is known only once the window manager has
-        // framed the window, after this event; until then the outer size is
-        // the client area's. Put the position right when the window first
-        // appears.
-        if (QWindow* native = windowHandle())
-            native->installEventFilter(new CentreWhenExposed(this, native));
+        centreNowAndWhenFramed(this);
     }
     QWidget::showEvent(event);
 }
@@ -574,7 +569,7 @@ drill::Answer TForm1::confirm(std::string_view question)
     cancel->setObjectName(QStringLiteral("Cancel"));
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
-    box.installEventFilter(new CentreOnScreen(screen(), &box));
+    box.installEventFilter(new CentreOnShow(&box));
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked == yes)
