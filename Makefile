@@ -17,10 +17,11 @@ build: deps
 run: build
 	cd examples && ../build/app/tudod
 
+# The plain suite runs last, so that its summary closes the output.
 test: build
-	ctest --preset default
 	$(MAKE) test-asan
 	$(MAKE) fuzz
+	ctest --preset default
 
 test-asan: deps
 	cmake --preset asan
@@ -33,7 +34,11 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 	./build-fuzz/fuzz_lines fuzz/corpus/*
 	mkdir -p build-fuzz/corpus
-	./build-fuzz/fuzz_lines -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
+	@echo "fuzzing for $(FUZZ_SECONDS) s; progress in build-fuzz/fuzz.log"
+	@./build-fuzz/fuzz_lines -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
+		build-fuzz/corpus fuzz/corpus 2> build-fuzz/fuzz.log \
+		|| { tail -n 60 build-fuzz/fuzz.log; exit 1; }
+	@tail -n 1 build-fuzz/fuzz.log
 
 bench: build
 	./build/bench/tudod_bench
