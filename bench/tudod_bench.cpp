@@ -190,7 +190,7 @@ void benchStartup(const fs::path& root)
     const fs::path empty = root / "empty";
     makeFiles(many, 10000);
     fs::create_directories(empty);
-    constexpr int kRuns = 15;
+    constexpr int kRuns = 25;
     std::vector<double> manyTimes, emptyTimes, bareTimes;
     for (int i = 0; i < kRuns; ++i) {
         // Interleaved, so that a busy moment of the machine hits all alike.

@@ -217,6 +217,15 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       state_(state), drill_(state, *this), onError_(std::move(onError))
 {
+    // The folder is read while Qt builds and shows the window, so that a
+    // folder of thousands of questions does not hold up the start; the list
+    // takes the names when the window is first shown.
+    try {
+        pendingNames_ = std::async(std::launch::async, [] { return drill::listQuestionFiles("."); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the folder is read when the window is shown.
+    }
+
     substituteFonts();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(captions::kWindow);
@@ -284,15 +293,6 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
     Memo2 = cribPane;
     setUpPane(Memo2, "Memo2", QStringLiteral("Courier New"));
     Memo2->move(304, 176);
-
-    // The folder is read while Qt builds and shows the window, so that a
-    // folder of thousands of questions does not hold up the start; the list
-    // takes the names when the window is first shown.
-    try {
-        pendingNames_ = std::async(std::launch::async, [] { return drill::listQuestionFiles("."); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the folder is read when the window is shown.
-    }
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
