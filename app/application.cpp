@@ -5,11 +5,9 @@
 #include "tform1.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <climits>
 #include <unistd.h>
