@@ -5,6 +5,7 @@
 #include "tform1.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
