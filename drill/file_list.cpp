@@ -14,6 +14,21 @@ unsigned char foldCase(char c) noexcept
     return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
 }
 
+std::string folded(std::string_view name)
+{
+    std::string out(name);
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return static_cast<char>(foldCase(c)); });
+    return out;
+}
+
+// The order of the list, given the names and their folded copies.
+bool lessByFoldedThenBytes(std::string_view foldedA, std::string_view foldedB, std::string_view a,
+                           std::string_view b) noexcept
+{
+    const int byFolded = foldedA.compare(foldedB);
+    return byFolded != 0 ? byFolded < 0 : a < b;
+}
+
 } // namespace
 
 bool isQuestionFileName(std::string_view name) noexcept
@@ -28,13 +43,7 @@ bool isQuestionFileName(std::string_view name) noexcept
 
 bool fileNameLess(std::string_view a, std::string_view b) noexcept
 {
-    const bool folded = std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return foldCase(x) < foldCase(y); });
-    if (folded)
-        return true;
-    const bool foldedReverse = std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) { return foldCase(x) < foldCase(y); });
-    return !foldedReverse && a < b;
+    return lessByFoldedThenBytes(folded(a), folded(b), a, b);
 }
 
 std::vector<std::string> listQuestionFiles(const std::string& folder)
@@ -65,18 +74,16 @@ std::vector<std::string> listQuestionFiles(const std::string& folder)
         std::size_t length;
         std::size_t index;
     };
-    std::string folded;
+    std::string buffer;
     std::vector<Key> keys;
     keys.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        keys.push_back({folded.size(), names[i].size(), i});
-        for (const char c : names[i])
-            folded += static_cast<char>(foldCase(c));
+        keys.push_back({buffer.size(), names[i].size(), i});
+        buffer += folded(names[i]);
     }
-    const auto view = [&folded](const Key& k) { return std::string_view(folded).substr(k.offset, k.length); };
+    const auto view = [&buffer](const Key& k) { return std::string_view(buffer).substr(k.offset, k.length); };
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        const int byFolded = view(a).compare(view(b));
-        return byFolded != 0 ? byFolded < 0 : names[a.index] < names[b.index];
+        return lessByFoldedThenBytes(view(a), view(b), names[a.index], names[b.index]);
     });
     std::vector<std::string> sorted;
     sorted.reserve(names.size());

@@ -2,6 +2,11 @@
 
 #include <QFile>
 
+QString systemText(std::string_view bytes)
+{
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
 void DblClickPane::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseDoubleClickEvent(event);
@@ -24,8 +29,7 @@ QVariant FileNameModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    const std::string& name = names_[static_cast<std::size_t>(index.row())];
-    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    return systemText(names_[static_cast<std::size_t>(index.row())]);
 }
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)

@@ -6,7 +6,11 @@
 #include <QPlainTextEdit>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Text in the file system's bytes (file names), decoded as the system does.
+QString systemText(std::string_view bytes);
 
 // A pane that reports a double-click after it has done its own (selecting
 // the word under the mouse).

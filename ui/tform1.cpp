@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,11 +53,6 @@ QFont pixelFont(const QString& family)
     QFont font(family);
     font.setPixelSize(kFontPixels);
     return font;
-}
-
-QString systemText(std::string_view bytes)
-{
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 // Qt's word wrapping looks for the end of a word afresh from the start of

@@ -60,10 +60,6 @@ public:
 
     void feltesz(const std::string& fileName);
 
-    // Fills the file list from the current directory; runs once, when the
-    // window is first shown.
-    void fillFileList();
-
     QTimer* timer() const { return Timer1; }
     bool hasActivated() const;
 
@@ -76,6 +72,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Fills the file list from the current directory; runs once, when the
+    // window is first shown.
+    void fillFileList();
+
     // drill::WindowOps
     int scrollBarPosition() const override;
     void setCaption(drill::Caption label, std::string_view text) override;

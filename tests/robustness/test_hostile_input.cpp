@@ -178,6 +178,12 @@ QString crib(WidgetFixture& f)
     return f.child<QPlainTextEdit>("Memo2")->toPlainText();
 }
 
+void twoQuestions(const QString& folder)
+{
+    writeBytes(folder, "a.txt", "first\r\nfirst crib\r\n");
+    writeBytes(folder, "b.txt", "second\r\nsecond crib\r\n");
+}
+
 constexpr qsizetype kHugeLine = 20 * 1000 * 1000;
 constexpr qsizetype kUnbrokenLine = 8 * 1000 * 1000;
 
@@ -267,10 +273,7 @@ void TestHostileInput::changedAfterStartUp()
 {
     QFETCH(QString, change);
     QFETCH(QString, text);
-    WidgetFixture f([](const QString& folder) {
-        writeBytes(folder, "a.txt", "first\r\nfirst crib\r\n");
-        writeBytes(folder, "b.txt", "second\r\nsecond crib\r\n");
-    });
+    WidgetFixture f(twoQuestions);
     QVERIFY(f.showAndActivate());
     doubleClickRow(f, 0);
     f.form().Timer1Timer();
@@ -368,10 +371,7 @@ void TestHostileInput::oddNames()
 
 void TestHostileInput::descriptorsRunOut()
 {
-    WidgetFixture f([](const QString& folder) {
-        writeBytes(folder, "a.txt", "first\r\nfirst crib\r\n");
-        writeBytes(folder, "b.txt", "second\r\nsecond crib\r\n");
-    });
+    WidgetFixture f(twoQuestions);
     QVERIFY(f.showAndActivate());
     doubleClickRow(f, 0);
     f.form().Timer1Timer();
