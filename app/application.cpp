@@ -1,8 +1,8 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "errors.h"
-#include "state.h"
-#include "tform1.h"
+#include "drill/errors.h"
+#include "drill/state.h"
+#include "ui/tform1.h"
 
 #include <QApplication>
 #include <QFile>

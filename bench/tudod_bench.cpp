@@ -6,10 +6,10 @@
 // with a --child-* argument), so that every sample starts from a fresh
 // process and its peak memory is its own.
 
-#include "application.h"
-#include "question_file.h"
-#include "state.h"
-#include "tform1.h"
+#include "app/application.h"
+#include "drill/question_file.h"
+#include "drill/state.h"
+#include "ui/tform1.h"
 
 #include <QApplication>
 #include <QLabel>

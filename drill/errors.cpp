@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "drill/errors.h"
 
 #include <cerrno>
 

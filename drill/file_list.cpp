@@ -1,4 +1,4 @@
-#include "file_list.h"
+#include "drill/file_list.h"
 
 #include <algorithm>
 #include <dirent.h>

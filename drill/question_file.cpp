@@ -1,6 +1,6 @@
-#include "question_file.h"
+#include "drill/question_file.h"
 
-#include "errors.h"
+#include "drill/errors.h"
 
 #include <algorithm>
 #include <cerrno>

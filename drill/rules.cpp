@@ -1,7 +1,7 @@
-#include "rules.h"
+#include "drill/rules.h"
 
-#include "question_file.h"
-#include "text.h"
+#include "drill/question_file.h"
+#include "drill/text.h"
 
 #include <chrono>
 

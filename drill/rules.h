@@ -4,9 +4,9 @@
 // window's error box.
 #pragma once
 
-#include "question_file.h"
-#include "state.h"
-#include "window_ops.h"
+#include "drill/question_file.h"
+#include "drill/state.h"
+#include "drill/window_ops.h"
 
 #include <cstdint>
 #include <functional>

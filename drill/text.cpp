@@ -1,4 +1,4 @@
-#include "text.h"
+#include "drill/text.h"
 
 #include <cstdint>
 

@@ -4,9 +4,9 @@
 // lines put back together with their line ends give the bytes up to the
 // first Ctrl-Z, whatever block sizes the reads come in; and every line
 // decodes to valid UTF-8 that maps back to the line's bytes.
-#include "errors.h"
-#include "question_file.h"
-#include "text.h"
+#include "drill/errors.h"
+#include "drill/question_file.h"
+#include "drill/text.h"
 
 #include <algorithm>
 #include <cstdint>

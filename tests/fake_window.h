@@ -1,8 +1,8 @@
 // A window for the drill rules that records what they do to it.
 #pragma once
 
-#include "errors.h"
-#include "window_ops.h"
+#include "drill/errors.h"
+#include "drill/window_ops.h"
 
 #include <deque>
 #include <map>

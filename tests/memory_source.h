@@ -2,8 +2,8 @@
 // bytes are gone (never, by default): a read error at a chosen place.
 #pragma once
 
-#include "errors.h"
-#include "question_file.h"
+#include "drill/errors.h"
+#include "drill/question_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "application.h"
-#include "errors.h"
-#include "widget_fixture.h"
+#include "app/application.h"
+#include "drill/errors.h"
+#include "tests/widget_fixture.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

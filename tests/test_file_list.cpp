@@ -1,5 +1,5 @@
-#include "file_list.h"
-#include "temp_dir.h"
+#include "drill/file_list.h"
+#include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
 

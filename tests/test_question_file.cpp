@@ -1,7 +1,7 @@
-#include "errors.h"
-#include "memory_source.h"
-#include "question_file.h"
-#include "temp_dir.h"
+#include "drill/errors.h"
+#include "tests/memory_source.h"
+#include "drill/question_file.h"
+#include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "fake_window.h"
-#include "memory_source.h"
-#include "rules.h"
-#include "temp_dir.h"
+#include "tests/fake_window.h"
+#include "tests/memory_source.h"
+#include "drill/rules.h"
+#include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "widget_fixture.h"
+#include "tests/widget_fixture.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>

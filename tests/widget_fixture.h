@@ -2,8 +2,8 @@
 // with its errors collected instead of shown.
 #pragma once
 
-#include "state.h"
-#include "tform1.h"
+#include "drill/state.h"
+#include "ui/tform1.h"
 
 #include <QApplication>
 #include <QDir>

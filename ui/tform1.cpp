@@ -1,9 +1,9 @@
-#include "tform1.h"
+#include "ui/tform1.h"
 
-#include "captions.h"
-#include "controls.h"
-#include "errors.h"
-#include "file_list.h"
+#include "ui/captions.h"
+#include "ui/controls.h"
+#include "drill/errors.h"
+#include "drill/file_list.h"
 
 #include <QApplication>
 #include <QEvent>

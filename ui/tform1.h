@@ -13,9 +13,9 @@
 // the handler and goes to the error handler that app/ hands in.
 #pragma once
 
-#include "rules.h"
-#include "state.h"
-#include "window_ops.h"
+#include "drill/rules.h"
+#include "drill/state.h"
+#include "drill/window_ops.h"
 
 #include <QWidget>
 

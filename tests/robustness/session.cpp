@@ -2,8 +2,8 @@
 // driven from inside its event loop: several questions, reveals, judgements,
 // the zoom, the countdown and an error box. Run in a folder of question
 // files by nothing_written.sh, which watches what it does to the files.
-#include "application.h"
-#include "tform1.h"
+#include "app/application.h"
+#include "ui/tform1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

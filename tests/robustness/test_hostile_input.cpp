@@ -1,10 +1,10 @@
 // Hostile question files and folders, through the real window's handlers:
 // every failure is one clear error and leaves the window as it was, and no
 // content, name, file type or descriptor shortage crashes or blocks it.
-#include "errors.h"
-#include "text.h"
-#include "tform1.h"
-#include "widget_fixture.h"
+#include "drill/errors.h"
+#include "drill/text.h"
+#include "ui/tform1.h"
+#include "tests/widget_fixture.h"
 
 #include <QLineEdit>
 #include <QListView>
