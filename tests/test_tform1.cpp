@@ -50,6 +50,7 @@ private Q_SLOTS:
     void reposingKeepsTheTimersRhythm();
     void scrollBarChangesLabel6Only();
     void reveal();
+    void revealShowsAnInnerLineFeedAsABlank();
     void confirmDialogLooksRight();
     void confirmAnswers_data();
     void confirmAnswers();
@@ -397,6 +398,21 @@ void TestTForm1::reveal()
     QCOMPARE(f.child<QPlainTextEdit>("Memo2")->toPlainText(), QStringLiteral("A1\nA2\n"));
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
     QCOMPARE(f.child<QPlainTextEdit>("Memo2")->toPlainText(), QStringLiteral("A1\nA2\n"));
+}
+
+void TestTForm1::revealShowsAnInnerLineFeedAsABlank()
+{
+    WidgetFixture f([](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/w.txt"), "Task\r\none\ntwo\r\nthree\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("w.txt");
+    f.state().QuestionFileName = "w.txt";
+    f.form().Button2Click();
+    QVERIFY(f.errors().isEmpty());
+    const auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    QCOMPARE(memo2->toPlainText(), QStringLiteral("one two\nthree\n"));
+    QCOMPARE(memo2->document()->blockCount(), 3);
 }
 
 void TestTForm1::confirmDialogLooksRight()
