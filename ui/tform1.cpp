@@ -215,7 +215,10 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
     // folder of thousands of questions does not hold up the start; the list
     // takes the names when the window is first shown.
     try {
-        pendingNames_ = std::async(std::launch::async, [] { return drill::listQuestionFiles("."); });
+        // The locale is looked up here: the environment is not the thread's to read.
+        pendingNames_ = std::async(std::launch::async, [locale = drill::collationLocale()] {
+            return drill::listQuestionFiles(".", locale);
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the folder is read when the window is shown.
     }
@@ -413,7 +416,7 @@ void TForm1::fillFileList()
     if (pendingNames_.valid())
         names = pendingNames_.get();
     else
-        names = drill::listQuestionFiles(".");
+        names = drill::listQuestionFiles(".", drill::collationLocale());
     fileNames_->setNames(std::move(names));
 }
 
