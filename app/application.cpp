@@ -1,7 +1,9 @@
 #include "app/application.h"
 
+#include "app/fonts.h"
 #include "drill/errors.h"
 #include "drill/state.h"
+#include "ui/captions.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -44,7 +46,7 @@ void showErrorBox(QWidget* parent, const std::exception& error)
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
                     parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Ok)->setText(captions::kOk);
     box.exec();
 }
 
@@ -54,6 +56,7 @@ int run(int argc, char** argv, RunMode mode)
     QApplication::setApplicationName(applicationTitle(executablePath(argc > 0 ? argv[0] : nullptr)));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
+    setUpFonts();
 
     drill::DrillState state;
     TForm1* form = nullptr;

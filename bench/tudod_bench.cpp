@@ -7,6 +7,7 @@
 // process and its peak memory is its own.
 
 #include "app/application.h"
+#include "app/fonts.h"
 #include "drill/question_file.h"
 #include "drill/state.h"
 #include "ui/tform1.h"
@@ -137,6 +138,7 @@ int childBareWindow(int argc, char** argv)
 int childReveal(int argc, char** argv, bool floor)
 {
     QApplication app(argc, argv);
+    tudod::setUpFonts();
     drill::DrillState state;
     TForm1 form(state, [](const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

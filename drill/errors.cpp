@@ -23,13 +23,13 @@ std::string ioErrorText(int errnoValue)
     }
 }
 
-InOutError::InOutError(int errnoValue) : InOutError(ioErrorText(errnoValue), errnoValue) {}
+InOutError::InOutError(int errnoValue) : InOutError(ioErrorText(errnoValue)) {}
 
-InOutError::InOutError(std::string text, int code) : Error(std::move(text)), code_(code) {}
+InOutError::InOutError(std::string text) : Error(std::move(text)) {}
 
 InOutError InOutError::invalidHandle()
 {
-    return InOutError("I/O error 6", 6);
+    return InOutError(ioErrorText(6));
 }
 
 ListIndexError::ListIndexError(long long index)

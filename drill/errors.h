@@ -22,16 +22,18 @@ public:
     static InOutError invalidHandle();
 
 private:
-    InOutError(std::string text, int code);
-    int code_;
-
-public:
-    int code() const noexcept { return code_; }
+    explicit InOutError(std::string text);
 };
 
 class ListIndexError : public Error {
 public:
     explicit ListIndexError(long long index);
+};
+
+// The countdown's timer could not be had from the system.
+class TimerError : public Error {
+public:
+    TimerError() : Error("Not enough timers available") {}
 };
 
 // The error text for an errno value.

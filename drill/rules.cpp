@@ -35,9 +35,7 @@ void Drill::FormActivate()
 {
     random_.seed(seedClock_());
     ScrollBar1Change();
-    const Rect bounds = window_.cribPaneBounds();
-    state_.SavedCribBounds = {static_cast<std::uint16_t>(bounds.left), static_cast<std::uint16_t>(bounds.top),
-                              static_cast<std::uint16_t>(bounds.width), static_cast<std::uint16_t>(bounds.height)};
+    state_.SavedCribBounds = window_.cribPaneBounds();
     state_.YesCount = 0;
     state_.NoCount = 0;
 }
@@ -116,7 +114,7 @@ void Drill::Button2Click()
 
 void Drill::Button3Click()
 {
-    switch (window_.confirm(kConfirmQuestion)) {
+    switch (window_.confirm()) {
     case Answer::Yes:
         ++state_.YesCount;
         break;

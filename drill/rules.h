@@ -42,8 +42,6 @@ public:
     void Button2Click();
     void Button3Click();
 
-    static constexpr const char* kConfirmQuestion = "Hib\u00e1tlanul megoldottad?";
-
 private:
     DrillState& state_;
     WindowOps& window_;

@@ -7,6 +7,7 @@
 
 namespace drill {
 
+// The crib pane's place and size, as the window reports them.
 struct CribBounds {
     std::uint16_t Left = 0;
     std::uint16_t Top = 0;

@@ -6,6 +6,8 @@
 // decoded from the question file.
 #pragma once
 
+#include "drill/state.h"
+
 #include <string>
 #include <string_view>
 
@@ -15,13 +17,6 @@ enum class Caption { Label6, Label8, Label12, Label13, Label14, Label15 };
 enum class Colour { BtnFace, Red };
 enum class Pane { Memo1, Memo2 };
 enum class Answer { Yes, No, Cancel };
-
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
 
 class WindowOps {
 public:
@@ -44,9 +39,10 @@ public:
     // Switching a running timer on again keeps its rhythm.
     virtual void setTimerOn(bool on) = 0;
 
-    virtual Answer confirm(std::string_view question) = 0;
+    // Asks whether the task was solved flawlessly.
+    virtual Answer confirm() = 0;
 
-    virtual Rect cribPaneBounds() const = 0;
+    virtual CribBounds cribPaneBounds() const = 0;
 };
 
 } // namespace drill

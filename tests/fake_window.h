@@ -21,8 +21,8 @@ public:
     int current = -1;
     bool timerOn = false;
     std::deque<drill::Answer> answers;
-    std::vector<std::string> questionsAsked;
-    drill::Rect crib{304, 176, 281, 225};
+    int confirmations = 0;
+    drill::CribBounds crib{304, 176, 281, 225};
     // Every change to the window, in order.
     std::vector<std::string> changes;
 
@@ -65,15 +65,15 @@ public:
         timerOn = on;
         changes.push_back(on ? "timer on" : "timer off");
     }
-    drill::Answer confirm(std::string_view question) override
+    drill::Answer confirm() override
     {
-        questionsAsked.emplace_back(question);
+        ++confirmations;
         const drill::Answer answer = answers.empty() ? drill::Answer::Cancel : answers.front();
         if (!answers.empty())
             answers.pop_front();
         return answer;
     }
-    drill::Rect cribPaneBounds() const override { return crib; }
+    drill::CribBounds cribPaneBounds() const override { return crib; }
 
     static std::string name(drill::Caption label)
     {

@@ -291,8 +291,7 @@ TEST_P(Judging, TalliesAndPercentage)
     EXPECT_EQ(window.captions[Caption::Label13], GetParam().no);
     EXPECT_EQ(window.captions.count(Caption::Label14) ? window.captions[Caption::Label14] : "(untouched)",
               GetParam().percent);
-    EXPECT_EQ(window.questionsAsked.size(), GetParam().answers.size());
-    EXPECT_EQ(window.questionsAsked.front(), "Hib\xc3\xa1tlanul megoldottad?");
+    EXPECT_EQ(window.confirmations, static_cast<int>(GetParam().answers.size()));
 }
 
 constexpr Answer Y = Answer::Yes;

@@ -2,6 +2,7 @@
 // with its errors collected instead of shown.
 #pragma once
 
+#include "app/fonts.h"
 #include "drill/state.h"
 #include "ui/tform1.h"
 
@@ -20,6 +21,7 @@ class WidgetFixture {
 public:
     explicit WidgetFixture(const std::function<void(const QString& folder)>& populate = {})
     {
+        tudod::setUpFonts();
         previous_ = QDir::currentPath();
         if (populate)
             populate(folder_.path());

@@ -1,4 +1,6 @@
-// The window's own texts, in one place.
+// The window's texts in one place: the Hungarian captions and the
+// platform's English ones, as UTF-16 literals (the build reads its sources
+// as UTF-8, whatever the compiler's default).
 #pragma once
 
 #include <QString>
@@ -19,11 +21,13 @@ inline const QString kLabel11 = QStringLiteral(u"%:");
 inline const QString kButton1 = QStringLiteral(u"Új felcsi");
 inline const QString kButton2 = QStringLiteral(u"Puskázok");
 inline const QString kButton3 = QStringLiteral(u"Megcsináltam");
+inline const QString kConfirmQuestion = QStringLiteral(u"Hibátlanul megoldottad?");
 
 // The platform's texts stay English, whatever the desktop's language.
 inline const QString kConfirmTitle = QStringLiteral(u"Confirm");
 inline const QString kYes = QStringLiteral(u"&Yes");
 inline const QString kNo = QStringLiteral(u"&No");
 inline const QString kCancel = QStringLiteral(u"Cancel");
+inline const QString kOk = QStringLiteral(u"OK");
 
 } // namespace captions

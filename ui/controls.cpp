@@ -1,6 +1,15 @@
 #include "ui/controls.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPainter>
+
+namespace {
+
+constexpr int kItemHeight = 13;
+constexpr int kItemIndent = 2;
+
+} // namespace
 
 QString systemText(std::string_view bytes)
 {
@@ -30,6 +39,33 @@ QVariant FileNameModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
     return systemText(names_[static_cast<std::size_t>(index.row())]);
+}
+
+QSize FileNameDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
+}
+
+void FileNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    painter->save();
+    if (selected)
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    const QRect textRect = option.rect.adjusted(kItemIndent, 0, 0, 0);
+    painter->setClipRect(option.rect);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+        QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
+    }
+    painter->restore();
 }
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)

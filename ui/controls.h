@@ -4,6 +4,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 
 #include <string>
 #include <string_view>
@@ -44,6 +45,16 @@ public:
 
 private:
     std::vector<std::string> names_;
+};
+
+// Draws each name 2 pixels from the list's left edge, 13 pixels high, with
+// no icon, cut off at the list's right edge.
+class FileNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // A list that reports a double-click anywhere on it, on a name or not: the

@@ -1,24 +1,23 @@
 #include "ui/tform1.h"
 
-#include "ui/captions.h"
-#include "ui/controls.h"
 #include "drill/errors.h"
 #include "drill/file_list.h"
+#include "ui/captions.h"
+#include "ui/centring.h"
+#include "ui/controls.h"
+#include "ui/crib_pane.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTimer>
-#include <QWindow>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -29,49 +28,12 @@ constexpr int kClientHeight = 409;
 constexpr int kTextHeight = 13;
 constexpr int kEmptyLabelWidth = 3;
 constexpr int kFontPixels = 11;
-constexpr int kItemHeight = 13;
-constexpr int kItemIndent = 2;
-
-// The window was drawn for fonts that Linux desktops lack; the Liberation
-// fonts have the same metrics, so the captions fit their places.
-void substituteFonts()
-{
-    static const bool done = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-        QFont::insertSubstitutions(QStringLiteral("Courier New"),
-                                   {QStringLiteral("Liberation Mono"), QStringLiteral("Courier")});
-        QFont::insertSubstitutions(QStringLiteral("Courier"),
-                                   {QStringLiteral("Liberation Mono"), QStringLiteral("Courier New")});
-        return true;
-    }();
-    (void)done;
-}
 
 QFont pixelFont(const QString& family)
 {
     QFont font(family);
     font.setPixelSize(kFontPixels);
     return font;
-}
-
-// Qt's word wrapping looks for the end of a word afresh from the start of
-// every line it makes, so a run without a breakable blank costs time in the
-// square of its length: a megabyte of one run takes minutes to lay out. A
-// crib holding a run longer than this is wrapped anywhere; such a run is cut
-// mid-run either way, as no line of the pane is that long.
-constexpr qsizetype kLongestWordWrapped = 256;
-
-bool hasLongUnbrokenRun(const QString& text)
-{
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        if (c.isSpace() && c.decompositionTag() != QChar::NoBreak)
-            run = 0;
-        else if (++run > kLongestWordWrapped)
-            return true;
-    }
-    return false;
 }
 
 // Labels size themselves to their caption, keeping their left edge.
@@ -81,97 +43,6 @@ void setLabelText(QLabel* label, const QString& text)
     const int width = text.isEmpty() ? kEmptyLabelWidth : label->fontMetrics().horizontalAdvance(text);
     label->resize(width, kTextHeight);
 }
-
-// Names drawn 2 pixels from the list's left edge, 13 pixels high, no icon,
-// cut off at the list's right edge.
-class FileNameDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = option.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group =
-            (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
-        painter->save();
-        if (selected)
-            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->setFont(option.font);
-        const QRect textRect = option.rect.adjusted(kItemIndent, 0, 0, 0);
-        painter->setClipRect(option.rect);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data(Qt::DisplayRole).toString());
-        if (option.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(option);
-            focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
-            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
-        }
-        painter->restore();
-    }
-};
-
-// Puts a window's frame in the middle of its screen, never above or left of
-// the screen's corner.
-void centreOnScreen(QWidget* window)
-{
-    const QScreen* desktop = window->screen();
-    if (desktop == nullptr)
-        return;
-    const QRect area = desktop->geometry();
-    const QSize outer = window->frameGeometry().size();
-    window->move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-                 area.y() + std::max(0, (area.height() - outer.height()) / 2));
-}
-
-// Centres the window once more on its native window's first exposure, when
-// the frame's size is known, and then goes.
-class CentreWhenExposed : public QObject {
-public:
-    CentreWhenExposed(QWidget* window, QObject* parent) : QObject(parent), window_(window) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose && window_->windowHandle()->isExposed()) {
-            watched->removeEventFilter(this);
-            centreOnScreen(window_);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QWidget* window_;
-};
-
-// Centres a window on each show, and again when it first appears, once the
-// window manager has framed it: under X11 the frame's size is not known
-// before.
-void centreNowAndWhenFramed(QWidget* window)
-{
-    centreOnScreen(window);
-    if (QWindow* native = window->windowHandle())
-        native->installEventFilter(new CentreWhenExposed(window, native));
-}
-
-// Centres a dialog when it is shown, which is when it learns its own size.
-class CentreOnShow : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            centreNowAndWhenFramed(static_cast<QWidget*>(watched));
-        return false;
-    }
-};
 
 // A pane hides its selection while it has no focus.
 void hideSelectionWithoutFocus(QPlainTextEdit* pane)
@@ -223,7 +94,6 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
         // No thread to be had: the folder is read when the window is shown.
     }
 
-    substituteFonts();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(captions::kWindow);
     setFont(pixelFont(QStringLiteral("MS Sans Serif")));
@@ -286,8 +156,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
 
     Button3 = makeButton(this, "Button3", 208, 80, captions::kButton3);
 
-    auto* cribPane = new DblClickPane(this);
-    Memo2 = cribPane;
+    Memo2 = new CribPane(this);
     setUpPane(Memo2, "Memo2", QStringLiteral("Courier New"));
     Memo2->move(304, 176);
 
@@ -312,7 +181,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(cribPane, &DblClickPane::doubleClicked, this, &TForm1::Memo2DblClick);
+    connect(Memo2, &CribPane::doubleClicked, this, &TForm1::Memo2DblClick);
 }
 
 bool TForm1::hasActivated() const
@@ -495,24 +364,15 @@ void TForm1::setTaskText(std::string_view utf8)
 
 void TForm1::clearPane(drill::Pane pane)
 {
-    QPlainTextEdit* target = pane == drill::Pane::Memo1 ? Memo1 : Memo2;
-    target->clear();
-    if (target == Memo2)
-        Memo2->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (pane == drill::Pane::Memo1)
+        Memo1->clear();
+    else
+        Memo2->clearCrib();
 }
 
 void TForm1::appendCrib(std::string_view utf8)
 {
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    if (hasLongUnbrokenRun(text))
-        Memo2->setWordWrapMode(QTextOption::WrapAnywhere);
-    if (Memo2->document()->isEmpty()) {
-        Memo2->setPlainText(text);
-    } else {
-        QTextCursor end(Memo2->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(text);
-    }
+    Memo2->appendCrib(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 int TForm1::itemCount() const
@@ -547,14 +407,13 @@ void TForm1::setTimerOn(bool on)
         return;
     Timer1->start();
     if (!Timer1->isActive())
-        throw drill::Error("Not enough timers available");
+        throw drill::TimerError();
 }
 
-drill::Answer TForm1::confirm(std::string_view question)
+drill::Answer TForm1::confirm()
 {
-    QMessageBox box(QMessageBox::Question, captions::kConfirmTitle,
-                    QString::fromUtf8(question.data(), static_cast<qsizetype>(question.size())),
-                    QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Question, captions::kConfirmTitle, captions::kConfirmQuestion, QMessageBox::NoButton,
+                    this);
     box.setObjectName(QStringLiteral("ConfirmBox"));
     // One role for all three keeps them left to right in this order under
     // every desktop's button layout.
@@ -566,7 +425,7 @@ drill::Answer TForm1::confirm(std::string_view question)
     cancel->setObjectName(QStringLiteral("Cancel"));
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
-    box.installEventFilter(new CentreOnShow(&box));
+    centreOnEveryShow(&box);
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked == yes)
@@ -576,8 +435,10 @@ drill::Answer TForm1::confirm(std::string_view question)
     return drill::Answer::Cancel;
 }
 
-drill::Rect TForm1::cribPaneBounds() const
+drill::CribBounds TForm1::cribPaneBounds() const
 {
+    // Unsigned 16 bits, as the bounds are kept; no window's pane lies outside.
+    const auto narrow = [](int value) { return static_cast<std::uint16_t>(std::clamp(value, 0, 0xFFFF)); };
     const QRect bounds = Memo2->geometry();
-    return {bounds.x(), bounds.y(), bounds.width(), bounds.height()};
+    return {narrow(bounds.x()), narrow(bounds.y()), narrow(bounds.width()), narrow(bounds.height())};
 }

@@ -4,8 +4,11 @@
 //   drill/  the rules, the question files and the drill state, free of Qt;
 //           the rules reach the window only through drill::WindowOps.
 //   ui/     TForm1: the controls with their places, captions and fonts, the
-//           WindowOps on top of them, and one handler per bound event.
-//   app/    main: the application and its title, the error box, the loop.
+//           WindowOps on top of them, and one handler per bound event;
+//           beside it the captions, the controls Qt lacks (controls.h,
+//           crib_pane.h) and the centring that the confirm box shares.
+//   app/    main: the application and its title, the fonts, the error box,
+//           the loop.
 //
 // A click travels from Qt's signal to a handler here (Button1Click, ...),
 // which calls the rule of the same name in drill::Drill; the rule calls back
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class CribPane;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -87,8 +91,8 @@ private:
     int itemIndex() const override;
     std::string itemName(int index) const override;
     void setTimerOn(bool on) override;
-    drill::Answer confirm(std::string_view question) override;
-    drill::Rect cribPaneBounds() const override;
+    drill::Answer confirm() override;
+    drill::CribBounds cribPaneBounds() const override;
 
     template <typename Handler>
     void guarded(Handler&& handler);
@@ -127,6 +131,6 @@ private:
     QPushButton* Button2;
     QScrollBar* ScrollBar1;
     QPushButton* Button3;
-    QPlainTextEdit* Memo2;
+    CribPane* Memo2;
     QTimer* Timer1;
 };
