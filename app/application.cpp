@@ -52,6 +52,9 @@ void showErrorBox(QWidget* parent, const std::exception& error)
 
 int run(int argc, char** argv, RunMode mode)
 {
+    // Qt's start-up is long enough to read a folder of thousands of
+    // questions meanwhile.
+    TForm1::PendingNames names = TForm1::readFolderAhead();
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle(executablePath(argc > 0 ? argv[0] : nullptr)));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
@@ -60,7 +63,8 @@ int run(int argc, char** argv, RunMode mode)
 
     drill::DrillState state;
     TForm1* form = nullptr;
-    TForm1 window(state, [&form](const std::exception& error) { showErrorBox(form, error); });
+    TForm1 window(
+        state, [&form](const std::exception& error) { showErrorBox(form, error); }, std::move(names));
     form = &window;
     if (mode == RunMode::QuitAfterFirstActivation)
         QObject::connect(&window, &TForm1::firstActivated, &app, &QApplication::quit, Qt::QueuedConnection);

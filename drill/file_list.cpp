@@ -46,6 +46,8 @@ std::string collationLocale()
 
 void sortFileNames(std::vector<std::string>& names, const std::string& locale)
 {
+    if (names.size() < 2)
+        return;
     // ICU's own collation data, so that the order does not hang on which
     // locales the C library has installed; "C" and "POSIX" get the root
     // collation, Unicode's default order.

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void tabOrder();
     void fileList();
     void namesSortAsTheListShowsThem();
+    void fileListWithoutAThread();
     void doubleClickPosesThatFile();
     void randomQuestion();
     void emptyListGivesIndexError();
@@ -284,6 +285,26 @@ void TestTForm1::namesSortAsTheListShowsThem()
         drill::decodeFileName(std::string_view(name.data(), static_cast<std::size_t>(name.size())), decoded);
         QCOMPARE(QString::fromStdU16String(decoded), QFile::decodeName(name));
     }
+}
+
+void TestTForm1::fileListWithoutAThread()
+{
+    // No thread to be had: the window reads the folder itself when shown.
+    QTemporaryDir folder;
+    for (const char* name : {"b.txt", "10.txt", "a.txt", "2.txt"})
+        WidgetFixture::writeFile(folder.path() + QLatin1Char('/') + QLatin1String(name), "task\r\n");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    drill::DrillState state;
+    TForm1 form(state, [](const std::exception&) {}, TForm1::PendingNames());
+    form.show();
+    QDir::setCurrent(previous);
+    const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
+    QStringList names;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        names << list->model()->index(i, 0).data().toString();
+    QCOMPARE(names, (QStringList{QStringLiteral("2.txt"), QStringLiteral("10.txt"), QStringLiteral("a.txt"),
+                                 QStringLiteral("b.txt")}));
 }
 
 void TestTForm1::doubleClickPosesThatFile()

@@ -77,23 +77,22 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, co
 
 } // namespace
 
-TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      state_(state), drill_(state, *this), onError_(std::move(onError))
+TForm1::PendingNames TForm1::readFolderAhead()
 {
-    // The folder is read while Qt builds and shows the window, so that a
-    // folder of thousands of questions does not hold up the start; the list
-    // takes the names when the window is first shown.
     try {
         // The locale is looked up here: the environment is not the thread's to read.
-        pendingNames_ = std::async(std::launch::async, [locale = drill::collationLocale()] {
-            return drill::listQuestionFiles(".", locale);
-        });
+        return std::async(std::launch::async,
+                          [locale = drill::collationLocale()] { return drill::listQuestionFiles(".", locale); });
     } catch (const std::system_error&) {
-        // No thread to be had: the folder is read when the window is shown.
+        return {};
     }
+}
 
+TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames names, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      state_(state), drill_(state, *this), onError_(std::move(onError)), pendingNames_(std::move(names))
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(captions::kWindow);
     setFont(pixelFont(QStringLiteral("MS Sans Serif")));
