@@ -47,6 +47,10 @@ private Q_SLOTS:
     void namesSortAsTheListShowsThem();
     void fileListWithoutAThread();
     void doubleClickPosesThatFile();
+    void longTaskShowsItsBeginning();
+    void byteOrderMarkIsDropped();
+    void otherButtonsDoubleClickChangesNothing_data();
+    void otherButtonsDoubleClickChangesNothing();
     void randomQuestion();
     void emptyListGivesIndexError();
     void failedReadTouchesNoControl();
@@ -321,6 +325,80 @@ void TestTForm1::doubleClickPosesThatFile()
     QCOMPARE(f.child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
     QVERIFY(f.form().timer()->isActive());
     QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
+}
+
+void TestTForm1::longTaskShowsItsBeginning()
+{
+    QByteArray task = "Ford\xc3\xadtsd le magyarra:";
+    while (task.size() < 2000)
+        task += " the quick brown fox jumps over the lazy dog";
+    WidgetFixture f([&task](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/long.txt"), task + "\r\ncrib\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    auto* edit = f.child<QLineEdit>("Edit1");
+    for (int pose = 0; pose < 2; ++pose) {
+        f.form().feltesz("long.txt");
+        QVERIFY(edit->fontMetrics().horizontalAdvance(edit->text()) > 10 * edit->width());
+        QCOMPARE(edit->cursorPosition(), 0);
+        QVERIFY(!edit->hasSelectedText());
+        // The view follows the caret when drawn: the caret at the left edge
+        // means the box shows the task's beginning.
+        edit->repaint();
+        const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(caret.left() < 8, qPrintable(QString::number(caret.left())));
+        // A learner who went to the end and selected gets the start again.
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        edit->repaint();
+    }
+    QVERIFY(f.errors().isEmpty());
+}
+
+void TestTForm1::byteOrderMarkIsDropped()
+{
+    WidgetFixture f([](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"), "\xef\xbb\xbf" "Feladat\r\nmegold\xc3\xa1s\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("bom.txt");
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Feladat"));
+}
+
+void TestTForm1::otherButtonsDoubleClickChangesNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("button");
+    QTest::newRow("list, right button") << QStringLiteral("FileListBox1") << int(Qt::RightButton);
+    QTest::newRow("list, middle button") << QStringLiteral("FileListBox1") << int(Qt::MiddleButton);
+    QTest::newRow("crib pane, right button") << QStringLiteral("Memo2") << int(Qt::RightButton);
+}
+
+void TestTForm1::otherButtonsDoubleClickChangesNothing()
+{
+    QFETCH(QString, control);
+    QFETCH(int, button);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    auto* list = f.child<QListView>("FileListBox1");
+    auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    memo2->setPlainText(QStringLiteral("crib line\nanother"));
+    const QModelIndex current = list->currentIndex();
+    if (control == QStringLiteral("FileListBox1")) {
+        QTest::mouseDClick(list->viewport(), Qt::MouseButton(button), {},
+                           list->visualRect(list->model()->index(1, 0)).center());
+    } else {
+        QTest::mouseDClick(memo2->viewport(), Qt::MouseButton(button), {}, QPoint(10, 5));
+    }
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QString());
+    QCOMPARE(f.caption("Label15"), QString());
+    QVERIFY(!f.form().timer()->isActive());
+    QCOMPARE(f.state().QuestionFileName, std::string());
+    QCOMPARE(list->currentIndex(), current);
+    QCOMPARE(memo2->geometry(), QRect(304, 176, 281, 225));
+    QCOMPARE(memo2->toPlainText(), QStringLiteral("crib line\nanother"));
+    QVERIFY(f.errors().isEmpty());
 }
 
 void TestTForm1::randomQuestion()

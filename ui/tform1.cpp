@@ -359,6 +359,10 @@ void TForm1::setTaskText(std::string_view utf8)
         text.truncate(text.at(kTaskBoxLength - 1).isHighSurrogate() ? kTaskBoxLength - 1 : kTaskBoxLength);
     }
     Edit1->setText(text);
+    // The task's beginning in view: setText leaves the caret, and the view,
+    // at the end.
+    Edit1->setCursorPosition(0);
+    Edit1->deselect();
 }
 
 void TForm1::clearPane(drill::Pane pane)
