@@ -38,6 +38,8 @@ private Q_SLOTS:
     void geometry();
     void captions_data();
     void captions();
+    void labelWidths_data();
+    void labelWidths();
     void controlSettings();
     void fonts();
     void startUp();
@@ -167,6 +169,27 @@ void TestTForm1::captions()
         QCOMPARE(qobject_cast<const QAbstractButton*>(control)->text(), caption);
 }
 
+void TestTForm1::labelWidths_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    // The widths the window was drawn with.
+    const std::pair<const char*, int> table[] = {{"Label1", 38}, {"Label2", 78}, {"Label3", 74},
+                                                 {"Label4", 49}, {"Label5", 165}, {"Label7", 78},
+                                                 {"Label9", 24}, {"Label10", 25}, {"Label11", 11}};
+    for (const auto& [name, width] : table)
+        QTest::newRow(name) << QString::fromLatin1(name) << width;
+}
+
+void TestTForm1::labelWidths()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    WidgetFixture f;
+    const auto* label = f.form().findChild<QLabel*>(name);
+    QVERIFY2(qAbs(label->width() - width) <= 1, qPrintable(QString::number(label->width())));
+}
+
 void TestTForm1::controlSettings()
 {
     WidgetFixture f;
@@ -206,8 +229,8 @@ void TestTForm1::fonts()
     const struct {
         const char* control;
         const char* family;
-    } expected[] = {{"Label5", "Liberation Sans"},
-                    {"Button1", "Liberation Sans"},
+    } expected[] = {{"Label5", "MS Sans Serif"},
+                    {"Button1", "MS Sans Serif"},
                     {"Memo1", "Liberation Mono"},
                     {"Memo2", "Liberation Mono"}};
     for (const auto& e : expected) {
