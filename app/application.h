@@ -1,5 +1,5 @@
 // The application: its title, the error box every handler's error reaches,
-// and the run from start-up to the end of the event loop.
+// and the run from the command line to the end of the event loop.
 #pragma once
 
 #include <QString>
