@@ -169,6 +169,9 @@ start_chooser() {
     app=$!
     eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"
     dialog=$(visible_window "$app")
+    # Keys go to the focused window: wait until the window manager has
+    # given the dialog the focus.
+    [ -n "$dialog" ] && eventually 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $dialog ]"
 }
 start_session 1024x768
 mkdir -p "$HOME/kerdesek"
