@@ -6,9 +6,11 @@
 #include "ui/tform1.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -71,23 +73,37 @@ private:
     std::unique_ptr<TForm1> form_;
 };
 
-// Runs inspect on the next modal dialog once trigger has opened it; inspect
-// must close it.
+// Runs inspect on the next modal dialog once trigger has opened it. A dialog
+// that inspect leaves open is closed: a failed check returns from inspect
+// early, and an open dialog would keep trigger's exec() from ever returning.
 inline void withModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& inspect)
 {
     bool seen = false;
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [&] {
+    bool leftOpen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || seen)
             return;
         seen = true;
-        poll->stop();
+        poll.stop();
+        const QPointer<QWidget> open(modal);
         inspect(modal);
+        const auto closed = [&open] { return open == nullptr || !open->isVisible(); };
+        // A button pressed by its shortcut clicks a moment later.
+        const bool failed = QTest::currentTestFailed();
+        if (failed ? closed() : QTest::qWaitFor(closed))
+            return;
+        leftOpen = !failed;
+        // done() ends exec() even where a message box would refuse close().
+        if (auto* dialog = qobject_cast<QDialog*>(open.data()))
+            dialog->done(QDialog::Rejected);
+        else
+            open->close();
     });
-    poll->start();
+    poll.start();
     trigger();
-    delete poll;
     QVERIFY2(seen, "no modal dialog was shown");
+    QVERIFY2(!leftOpen, "the dialog was left open");
 }
