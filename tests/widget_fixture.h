@@ -1,5 +1,5 @@
 // A real drill window on the offscreen platform, in a fresh current folder,
-// with its errors collected instead of shown.
+// with its errors collected instead of shown unless a test hands in a handler.
 #pragma once
 
 #include "drill/state.h"
@@ -18,22 +18,37 @@
 #include <functional>
 #include <memory>
 
+// Makes a folder the current one, and the previous one current again when
+// it goes, however the test ends.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(previous_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    QString previous_;
+};
+
 class WidgetFixture {
 public:
-    explicit WidgetFixture(const std::function<void(const QString& folder)>& populate = {})
+    // Takes a handler's error in place of the collecting default, with the
+    // window it came from.
+    using ErrorHandler = std::function<void(QWidget* window, const std::exception& error)>;
+
+    explicit WidgetFixture(const std::function<void(const QString& folder)>& populate = {},
+                           ErrorHandler onError = {})
+        : onError_(std::move(onError))
     {
-        previous_ = QDir::currentPath();
         if (populate)
             populate(folder_.path());
-        QDir::setCurrent(folder_.path());
         form_ = std::make_unique<TForm1>(state_, [this](const std::exception& e) {
-            errors_ << QString::fromUtf8(e.what());
+            if (onError_)
+                onError_(form_.get(), e);
+            else
+                errors_ << QString::fromUtf8(e.what());
         });
-    }
-    ~WidgetFixture()
-    {
-        form_.reset();
-        QDir::setCurrent(previous_);
     }
 
     // Shows the window and waits for drill start.
@@ -66,10 +81,12 @@ public:
     QString folder() const { return folder_.path(); }
 
 private:
+    // In this order, so that the window goes first and the folder last.
     QTemporaryDir folder_;
-    QString previous_;
+    CurrentFolder current_{folder_.path()};
     drill::DrillState state_;
     QStringList errors_;
+    ErrorHandler onError_;
     std::unique_ptr<TForm1> form_;
 };
 
