@@ -256,7 +256,7 @@ TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)
 TEST_F(Rules, ReadFailureMidCribKeepsTheLinesReadAndTheTimerOff)
 {
     drill::Drill failing(state, window, [] { return 1u; }, [](const std::string&) {
-        return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", 13);
+        return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", ReadLimits{.failAfter = 13});
     });
     failing.FormActivate();
     state.QuestionFileName = "q.txt";
