@@ -1,6 +1,7 @@
 #include "drill/errors.h"
 #include "tests/memory_source.h"
 #include "drill/question_file.h"
+#include "tests/descriptors.h"
 #include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
