@@ -1,4 +1,6 @@
+#include "tests/double_click.h"
 #include "tests/widget_fixture.h"
+#include "tests/without_dac_override.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void randomQuestion();
     void emptyListGivesIndexError();
     void failedReadTouchesNoControl();
+    void unreadableFileIsListedButRefused();
     void countdownToRedZero();
     void reposingKeepsTheTimersRhythm();
     void scrollBarChangesLabel6Only();
@@ -252,6 +255,10 @@ void TestTForm1::tabOrder()
 void TestTForm1::fileList()
 {
     WidgetFixture f([](const QString& folder) {
+        // Made out of order, upper case among lower: neither the folder's
+        // order nor the bytes' order is the list's.
+        WidgetFixture::writeFile(folder + QStringLiteral("/E.txt"), "x");
+        WidgetFixture::writeFile(folder + QStringLiteral("/D.TXT"), "x");
         threeQuestions(folder);
         WidgetFixture::writeFile(folder + QStringLiteral("/.hidden.txt"), "x");
         WidgetFixture::writeFile(folder + QStringLiteral("/notes.md"), "x");
@@ -261,12 +268,13 @@ void TestTForm1::fileList()
     QStringList names;
     for (int i = 0; i < list->model()->rowCount(); ++i)
         names << list->model()->index(i, 0).data().toString();
-    QCOMPARE(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT"),
+                                 QStringLiteral("D.TXT"), QStringLiteral("E.txt")}));
     // Filled once: a file added later never shows up.
-    WidgetFixture::writeFile(f.folder() + QStringLiteral("/d.txt"), "x");
+    WidgetFixture::writeFile(f.folder() + QStringLiteral("/f.txt"), "x");
     f.form().hide();
     f.form().show();
-    QCOMPARE(list->model()->rowCount(), 3);
+    QCOMPARE(list->model()->rowCount(), 5);
 }
 
 void TestTForm1::doubleClickPosesThatFile()
@@ -327,6 +335,27 @@ void TestTForm1::failedReadTouchesNoControl()
     QVERIFY(f.form().timer()->isActive());
 }
 
+void TestTForm1::unreadableFileIsListedButRefused()
+{
+    // Dropped before the window reads the folder, so that its reader too
+    // obeys the mode bits.
+    const WithoutDacOverride asLearner;
+    WidgetFixture f([](const QString& folder) {
+        threeQuestions(folder);
+        QVERIFY(QFile::setPermissions(folder + QStringLiteral("/b.txt"), {}));
+    });
+    QFile b(f.folder() + QStringLiteral("/b.txt"));
+    QVERIFY2(!b.open(QIODevice::ReadOnly), "cannot make a file unreadable for this process");
+    QVERIFY(f.showAndActivate());
+    const QAbstractItemModel* model = f.child<QListView>("FileListBox1")->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("b.txt"));
+    doubleClickRow(f.form(), 1);
+    QCOMPARE(f.errors(), QStringList{QStringLiteral("File access denied")});
+    QCOMPARE(f.caption("Label15"), QString());
+    QVERIFY(!f.form().timer()->isActive());
+}
+
 void TestTForm1::countdownToRedZero()
 {
     WidgetFixture f(threeQuestions);
@@ -353,12 +382,14 @@ void TestTForm1::reposingKeepsTheTimersRhythm()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
+    QTimer* timer = f.form().timer();
     f.form().feltesz("a.txt");
-    const int id = f.form().timer()->timerId();
-    QVERIFY(id > 0);
+    // Part of the second gone, so that a restart would show as time gained.
+    QVERIFY(QTest::qWaitFor([timer] { return timer->remainingTime() <= timer->interval() - 10; }));
+    const int left = timer->remainingTime();
     f.form().feltesz("b.txt");
-    // A restarted timer would get a new id and a whole new second.
-    QCOMPARE(f.form().timer()->timerId(), id);
+    QVERIFY(timer->isActive());
+    QVERIFY2(timer->remainingTime() <= left, "the next tick comes later than the current second ends");
     QCOMPARE(f.state().SecondsLeft, 120);
 }
 
@@ -404,6 +435,9 @@ void TestTForm1::confirmDialogLooksRight()
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
     f.form().feltesz("a.txt");
+    // Away from the centre, where a box centred on its window would show.
+    f.form().move(0, 0);
+    QCOMPARE(f.form().frameGeometry().topLeft(), QPoint(0, 0));
     withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
               [&](QWidget* modal) {
                   auto* box = qobject_cast<QMessageBox*>(modal);
