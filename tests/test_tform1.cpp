@@ -281,10 +281,8 @@ void TestTForm1::doubleClickPosesThatFile()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
-    auto* list = f.child<QListView>("FileListBox1");
     f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("my answer"));
-    const QPoint onB = list->visualRect(list->model()->index(1, 0)).center();
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onB);
+    doubleClickRow(f.form(), 1);
     QVERIFY(f.errors().isEmpty());
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral(u"Feladat árvíz"));
     QCOMPARE(f.caption("Label15"), QStringLiteral("b.txt"));
@@ -322,11 +320,10 @@ void TestTForm1::failedReadTouchesNoControl()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
-    auto* list = f.child<QListView>("FileListBox1");
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    doubleClickRow(f.form(), 0);
     f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("answer"));
     QVERIFY(QFile::remove(f.folder() + QStringLiteral("/b.txt")));
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    doubleClickRow(f.form(), 1);
     QCOMPARE(f.errors(), QStringList{QStringLiteral("File not found")});
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task A"));
     QCOMPARE(f.caption("Label15"), QStringLiteral("a.txt"));
@@ -418,8 +415,7 @@ void TestTForm1::reveal()
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
     QCOMPARE(f.errors(), QStringList{QStringLiteral("I/O error 6")});
     f.errors().clear();
-    auto* list = f.child<QListView>("FileListBox1");
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    doubleClickRow(f.form(), 0);
     f.form().Timer1Timer();
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
     QVERIFY(f.errors().isEmpty());
