@@ -305,8 +305,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc > 1) {
         const std::string mode = argv[1];
+        // The mode is the benchmark's argument, not one for the program.
         if (mode == "--child-app")
-            return tudod::run(argc, argv, tudod::RunMode::QuitAfterFirstActivation);
+            return tudod::run(1, argv, tudod::RunMode::QuitAfterFirstActivation);
         if (mode == "--child-bare")
             return childBareWindow(argc, argv);
         if (mode == "--child-reveal")

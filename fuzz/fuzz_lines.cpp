@@ -9,12 +9,11 @@
 #include "drill/errors.h"
 #include "drill/question_file.h"
 #include "drill/text.h"
+#include "tests/memory_source.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,26 +27,6 @@ void check(bool ok, const char* what)
         std::abort();
     }
 }
-
-// Hands out the bytes in short reads of varying size, as a pipe or a slow
-// disk might.
-class ChunkedSource : public drill::ByteSource {
-public:
-    ChunkedSource(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-    std::size_t read(char* buffer, std::size_t size) override
-    {
-        const std::size_t step = chunk_ == 0 ? size : 1 + (pos_ * 7 + chunk_) % chunk_;
-        const std::size_t n = std::min({size, step, bytes_.size() - pos_});
-        std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t chunk_;
-    std::size_t pos_ = 0;
-};
 
 std::string_view endBytes(drill::LineEnd end)
 {
@@ -73,9 +52,9 @@ struct Lines {
 };
 
 // Reads as a reveal does: the task line, then lines while not at the end.
-Lines readLines(std::string_view bytes, std::size_t blockSize, std::size_t chunk)
+Lines readLines(std::string_view bytes, std::size_t blockSize, std::size_t maxRead)
 {
-    ChunkedSource source(bytes, chunk);
+    MemorySource source(std::string(bytes), {.maxRead = maxRead});
     drill::LineReader reader(source, blockSize);
     Lines lines;
     lines.task = reader.readLine();
@@ -173,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string_view beforeCtrlZ = input.substr(0, input.find('\x1a'));
 
-    const Lines whole = readLines(input, 64 * 1024, 0);
+    const Lines whole = readLines(input, 64 * 1024, std::string::npos);
     check(whole.joined == beforeCtrlZ, "lines and line ends give the input up to the first Ctrl-Z");
     // Found here without the reader: a lone LF first makes a Linux file.
     const std::size_t firstEnd = beforeCtrlZ.find_first_of("\r\n");
@@ -197,15 +176,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Block and read sizes must not matter: every CR, LF and Ctrl-Z lands
     // on a boundary somewhere.
-    for (const auto& [blockSize, chunk] : {std::pair<std::size_t, std::size_t>{1, 0}, {2, 3}, {3, 5}, {128, 7}}) {
-        const Lines other = readLines(input, blockSize, chunk);
+    for (const auto& [blockSize, maxRead] :
+         {std::pair<std::size_t, std::size_t>{1, std::string::npos}, {2, 3}, {3, 5}, {128, 7}}) {
+        const Lines other = readLines(input, blockSize, maxRead);
         check(other.task == whole.task && other.crib == whole.crib, "block sizes do not change the lines");
     }
 
     // The file-level readers give the same lines.
-    ChunkedSource taskSource(input, 0);
+    MemorySource taskSource{std::string(input)};
     check(drill::readTask(taskSource) == whole.task, "readTask gives the first line");
-    ChunkedSource cribSource(input, 0);
+    MemorySource cribSource{std::string(input)};
     std::vector<std::string> crib;
     drill::readCrib(cribSource, [&crib](std::string_view line) { crib.emplace_back(line); });
     check(crib == whole.crib, "readCrib gives the later lines");

@@ -1,4 +1,5 @@
 #include "drill/file_list.h"
+#include "tests/descriptors.h"
 #include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,16 @@ TEST(FileList, ListsRegularTxtFilesSorted)
     EXPECT_EQ(drill::listQuestionFiles(".", "C.UTF-8"),
               (std::vector<std::string>{"A.TXT", "b.txt", "c.Txt", "link.txt", "unreadable.txt", "with space.txt",
                                         "\xe1rv\xedz.txt"}));
+}
+
+TEST(FileList, ReadingTheFolderLeavesNoDescriptorOpen)
+{
+    TempDir dir;
+    dir.write("a.txt", "task\r\n");
+    std::filesystem::create_symlink("a.txt", dir.path() / "link.txt");
+    const int before = openDescriptorCount();
+    EXPECT_EQ(drill::listQuestionFiles(".", "C.UTF-8"), (std::vector<std::string>{"a.txt", "link.txt"}));
+    EXPECT_EQ(openDescriptorCount(), before);
 }
 
 TEST(FileList, MissingFolderListsNothing)

@@ -205,6 +205,29 @@ TEST_F(Rules, RandomQuestionsDrawEveryItemAndRepeatForTheSameSeed)
     }
 }
 
+TEST_F(Rules, EachDrillStartSeedsFromTheClockReading)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        dir.write(name, "task");
+    window.items = {"a.txt", "b.txt", "c.txt"};
+    std::uint32_t reading = 1000;
+    drill::Drill clocked(state, window, [&reading] { return reading; });
+    const auto drawsAfterStart = [&] {
+        clocked.FormActivate();
+        std::vector<std::string> drawn;
+        for (int i = 0; i < 20; ++i) {
+            clocked.Button1Click();
+            drawn.push_back(state.QuestionFileName);
+        }
+        return drawn;
+    };
+    const std::vector<std::string> first = drawsAfterStart();
+    reading = 1001;
+    EXPECT_NE(drawsAfterStart(), first);
+    reading = 1000;
+    EXPECT_EQ(drawsAfterStart(), first);
+}
+
 // --- the crib reveal ---
 
 struct RevealCase {
@@ -260,7 +283,7 @@ TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)
 TEST_F(Rules, ReadFailureMidCribKeepsTheLinesReadAndTheTimerOff)
 {
     drill::Drill failing(state, window, [] { return 1u; }, [](const std::string&) {
-        return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", 13);
+        return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", ReadLimits{.failAfter = 13});
     });
     failing.FormActivate();
     state.QuestionFileName = "q.txt";

@@ -1,4 +1,6 @@
+#include "tests/double_click.h"
 #include "tests/widget_fixture.h"
+#include "tests/without_dac_override.h"
 
 #include "drill/text.h"
 
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void randomQuestion();
     void emptyListGivesIndexError();
     void failedReadTouchesNoControl();
+    void unreadableFileIsListedButRefused();
     void countdownToRedZero();
     void reposingKeepsTheTimersRhythm();
     void scrollBarChangesLabel6Only();
@@ -284,6 +287,10 @@ void TestTForm1::tabOrder()
 void TestTForm1::fileList()
 {
     WidgetFixture f([](const QString& folder) {
+        // Made out of order, upper case among lower: neither the folder's
+        // order nor the bytes' order is the list's.
+        WidgetFixture::writeFile(folder + QStringLiteral("/E.txt"), "x");
+        WidgetFixture::writeFile(folder + QStringLiteral("/D.TXT"), "x");
         threeQuestions(folder);
         WidgetFixture::writeFile(folder + QStringLiteral("/.hidden.txt"), "x");
         WidgetFixture::writeFile(folder + QStringLiteral("/notes.md"), "x");
@@ -293,12 +300,13 @@ void TestTForm1::fileList()
     QStringList names;
     for (int i = 0; i < list->model()->rowCount(); ++i)
         names << list->model()->index(i, 0).data().toString();
-    QCOMPARE(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT"),
+                                 QStringLiteral("D.TXT"), QStringLiteral("E.txt")}));
     // Filled once: a file added later never shows up.
-    WidgetFixture::writeFile(f.folder() + QStringLiteral("/d.txt"), "x");
+    WidgetFixture::writeFile(f.folder() + QStringLiteral("/f.txt"), "x");
     f.form().hide();
     f.form().show();
-    QCOMPARE(list->model()->rowCount(), 3);
+    QCOMPARE(list->model()->rowCount(), 5);
 }
 
 void TestTForm1::namesSortAsTheListShowsThem()
@@ -338,10 +346,8 @@ void TestTForm1::doubleClickPosesThatFile()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
-    auto* list = f.child<QListView>("FileListBox1");
     f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("my answer"));
-    const QPoint onB = list->visualRect(list->model()->index(1, 0)).center();
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onB);
+    doubleClickRow(f.form(), 1);
     QVERIFY(f.errors().isEmpty());
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral(u"Feladat árvíz"));
     QCOMPARE(f.caption("Label15"), QStringLiteral("b.txt"));
@@ -453,17 +459,37 @@ void TestTForm1::failedReadTouchesNoControl()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
-    auto* list = f.child<QListView>("FileListBox1");
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    doubleClickRow(f.form(), 0);
     f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("answer"));
     QVERIFY(QFile::remove(f.folder() + QStringLiteral("/b.txt")));
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    doubleClickRow(f.form(), 1);
     QCOMPARE(f.errors(), QStringList{QStringLiteral("File not found")});
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task A"));
     QCOMPARE(f.caption("Label15"), QStringLiteral("a.txt"));
     QCOMPARE(f.child<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("answer"));
     QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
     QVERIFY(f.form().timer()->isActive());
+}
+
+void TestTForm1::unreadableFileIsListedButRefused()
+{
+    // Dropped before the window reads the folder, so that its reader too
+    // obeys the mode bits.
+    const WithoutDacOverride asLearner;
+    WidgetFixture f([](const QString& folder) {
+        threeQuestions(folder);
+        QVERIFY(QFile::setPermissions(folder + QStringLiteral("/b.txt"), {}));
+    });
+    QFile b(f.folder() + QStringLiteral("/b.txt"));
+    QVERIFY2(!b.open(QIODevice::ReadOnly), "cannot make a file unreadable for this process");
+    QVERIFY(f.showAndActivate());
+    const QAbstractItemModel* model = f.child<QListView>("FileListBox1")->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("b.txt"));
+    doubleClickRow(f.form(), 1);
+    QCOMPARE(f.errors(), QStringList{QStringLiteral("File access denied")});
+    QCOMPARE(f.caption("Label15"), QString());
+    QVERIFY(!f.form().timer()->isActive());
 }
 
 void TestTForm1::countdownToRedZero()
@@ -492,12 +518,14 @@ void TestTForm1::reposingKeepsTheTimersRhythm()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
+    QTimer* timer = f.form().timer();
     f.form().feltesz("a.txt");
-    const int id = f.form().timer()->timerId();
-    QVERIFY(id > 0);
+    // Part of the second gone, so that a restart would show as time gained.
+    QVERIFY(QTest::qWaitFor([timer] { return timer->remainingTime() <= timer->interval() - 10; }));
+    const int left = timer->remainingTime();
     f.form().feltesz("b.txt");
-    // A restarted timer would get a new id and a whole new second.
-    QCOMPARE(f.form().timer()->timerId(), id);
+    QVERIFY(timer->isActive());
+    QVERIFY2(timer->remainingTime() <= left, "the next tick comes later than the current second ends");
     QCOMPARE(f.state().SecondsLeft, 120);
 }
 
@@ -526,8 +554,7 @@ void TestTForm1::reveal()
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
     QCOMPARE(f.errors(), QStringList{QStringLiteral("I/O error 6")});
     f.errors().clear();
-    auto* list = f.child<QListView>("FileListBox1");
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    doubleClickRow(f.form(), 0);
     f.form().Timer1Timer();
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
     QVERIFY(f.errors().isEmpty());
@@ -558,6 +585,9 @@ void TestTForm1::confirmDialogLooksRight()
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
     f.form().feltesz("a.txt");
+    // Away from the centre, where a box centred on its window would show.
+    f.form().move(0, 0);
+    QCOMPARE(f.form().frameGeometry().topLeft(), QPoint(0, 0));
     withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
               [&](QWidget* modal) {
                   auto* box = qobject_cast<QMessageBox*>(modal);
