@@ -78,6 +78,12 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
         }
     }
 
+    // Qt's start-up is long enough to read a folder of thousands of
+    // questions meanwhile; a folder from the dialog is read once entered.
+    TForm1::PendingNames names;
+    if (!command.chooseFolder)
+        names = TForm1::readFolderAhead();
+
     // The arguments are the program's own: Qt sees none, so that a folder
     // named like one of its options (-reverse, -style) stays a folder.
     int qtArgc = argc > 0 ? 1 : 0;
@@ -99,11 +105,13 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
             showErrorBox(nullptr, std::runtime_error(sentence));
             return kUsageError;
         }
+        names = TForm1::readFolderAhead();
     }
 
     drill::DrillState state;
     TForm1* form = nullptr;
-    TForm1 window(state, [&form](const std::exception& error) { showErrorBox(form, error); });
+    TForm1 window(
+        state, [&form](const std::exception& error) { showErrorBox(form, error); }, std::move(names));
     form = &window;
     if (mode == RunMode::QuitAfterFirstActivation)
         QObject::connect(&window, &TForm1::firstActivated, &app, &QApplication::quit, Qt::QueuedConnection);

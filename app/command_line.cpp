@@ -25,7 +25,7 @@ const char kHelp[] = "Usage: tudod [OPTION] [FOLDER]\n"
                      "  -v, --version    show the version and exit\n"
                      "\n"
                      "A question file is a *.txt file whose first line is the task and the rest the\n"
-                     "model answer, with CR LF line ends, in UTF-8 or Windows-1250.\n"
+                     "model answer, with CR LF or LF line ends, in UTF-8 or Windows-1250.\n"
                      "See tudod(1) for more.\n";
 
 const char kHint[] = "Try 'tudod --help' for more information.\n";

@@ -2,8 +2,10 @@
 //
 // For any bytes: nothing crashes or trips a sanitizer; the task and crib
 // lines put back together with their line ends give the bytes up to the
-// first Ctrl-Z, whatever block sizes the reads come in; and every line
-// decodes to valid UTF-8 that maps back to the line's bytes.
+// first Ctrl-Z, whatever block sizes the reads come in; lines end as the
+// file's first line end says (LF and CR LF in a Linux file, CR and CR LF
+// otherwise); and every line decodes to valid UTF-8 that maps back to the
+// line's bytes.
 #include "drill/errors.h"
 #include "drill/question_file.h"
 #include "drill/text.h"
@@ -33,6 +35,8 @@ std::string_view endBytes(drill::LineEnd end)
         return "\r";
     case drill::LineEnd::CrLf:
         return "\r\n";
+    case drill::LineEnd::Lf:
+        return "\n";
     case drill::LineEnd::None:
         break;
     }
@@ -42,6 +46,8 @@ std::string_view endBytes(drill::LineEnd end)
 struct Lines {
     std::string task;
     std::vector<std::string> crib;
+    // The task's line end first, then each crib line's.
+    std::vector<drill::LineEnd> ends;
     std::string joined;
 };
 
@@ -54,12 +60,14 @@ Lines readLines(std::string_view bytes, std::size_t blockSize, std::size_t maxRe
     lines.task = reader.readLine();
     lines.joined = lines.task;
     lines.joined += endBytes(reader.lineEnd());
+    lines.ends.push_back(reader.lineEnd());
     bool ended = reader.lineEnd() == drill::LineEnd::None;
     while (!reader.atEnd()) {
         check(!ended, "a line without a line end is followed by another");
         lines.crib.push_back(reader.readLine());
         lines.joined += lines.crib.back();
         lines.joined += endBytes(reader.lineEnd());
+        lines.ends.push_back(reader.lineEnd());
         ended = reader.lineEnd() == drill::LineEnd::None;
     }
     check(reader.readLine().empty(), "reading at the end gives an empty line");
@@ -146,13 +154,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Lines whole = readLines(input, 64 * 1024, std::string::npos);
     check(whole.joined == beforeCtrlZ, "lines and line ends give the input up to the first Ctrl-Z");
-    const auto checkLine = [](const std::string& line) {
-        check(line.find_first_of("\r\x1a") == std::string::npos, "no CR or Ctrl-Z inside a line");
+    // Found here without the reader: a lone LF first makes a Linux file.
+    const std::size_t firstEnd = beforeCtrlZ.find_first_of("\r\n");
+    const bool linuxFile = firstEnd != std::string_view::npos && beforeCtrlZ[firstEnd] == '\n';
+    const auto checkLine = [linuxFile](const std::string& line, drill::LineEnd end) {
+        check(line.find('\x1a') == std::string::npos, "no Ctrl-Z inside a line");
+        if (linuxFile) {
+            check(line.find('\n') == std::string::npos, "no LF inside a line of a Linux file");
+            check(end != drill::LineEnd::Cr, "a lone CR ends no line of a Linux file");
+            check(end != drill::LineEnd::Lf || line.empty() || line.back() != '\r',
+                  "a CR before the LF is part of the line end");
+        } else {
+            check(line.find('\r') == std::string::npos, "no CR inside a line of a Windows file");
+            check(end != drill::LineEnd::Lf, "a lone LF ends no line of a Windows file");
+        }
         checkDecoding(line);
     };
-    checkLine(whole.task);
-    for (const std::string& line : whole.crib)
-        checkLine(line);
+    checkLine(whole.task, whole.ends[0]);
+    for (std::size_t i = 0; i < whole.crib.size(); ++i)
+        checkLine(whole.crib[i], whole.ends[i + 1]);
 
     // Block and read sizes must not matter: every CR, LF and Ctrl-Z lands
     // on a boundary somewhere.

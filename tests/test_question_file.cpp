@@ -49,7 +49,18 @@ TEST_P(LineReading, GivesTaskAndCrib)
 
 const LineCase kLineCases[] = {
     {"CrLf_three_lines", "a\r\nb\r\nc", "a", {"b", "c"}},
-    {"Lf_only_is_one_line", "a\nb\nc", "a\nb\nc", {}},
+    {"Lf_ends_lines_in_a_Linux_file", "a\nb\nc", "a", {"b", "c"}},
+    // The first line end decides how the file's lines end.
+    {"Lf_first_CrLf_ends_too_lone_Cr_stays", "a\nb\r\nc\rd\n", "a", {"b", "c\rd"}},
+    {"CrLf_first_Lf_stays", "a\r\nb\nc\r\nd", "a", {"b\nc", "d"}},
+    {"lone_Cr_first_Lf_stays", "a\rb\nc\r\nd", "a", {"b\nc", "d"}},
+    {"Lf_inside_a_CrLf_file_stays", "a\r\nb\r\nc\nd\r\n", "a", {"b", "c\nd"}},
+    {"no_line_end_CtrlZ_before_the_Lf", "a\x1a\nb\nc", "a", {}},
+    {"empty_first_line_of_a_Linux_file", "\nb\nc", "", {"b", "c"}},
+    {"empty_first_line_of_a_Windows_file", "\r\nb\nc", "", {"b\nc"}},
+    {"Lf_Lf_at_the_end_adds_one_empty_line", "a\nb\n\n", "a", {"b", ""}},
+    {"lone_Cr_at_the_end_of_a_Linux_file_stays", "a\nb\r", "a", {"b\r"}},
+    {"CtrlZ_ends_a_Linux_file", "a\nb\x1a\nc", "a", {"b"}},
     {"lone_Cr_ends_a_line", "a\rb\rc", "a", {"b", "c"}},
     {"Cr_Cr_Lf_is_an_empty_line_between", "a\r\r\nb", "a", {"", "b"}},
     {"CtrlZ_after_second_line_hides_the_rest", "a\r\nb\r\n\x1a" "c\r\nd", "a", {"b"}},

@@ -264,7 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RevealCase{"one_line_gives_empty_pane", "task\r\n", ""},
                       RevealCase{"ctrlZ_hides_the_rest", "task\r\nb\r\n\x1a" "c\r\n", "b\n"},
                       RevealCase{"empty_last_line", "task\r\nb\r\n\r\n", "b\n\n"},
-                      RevealCase{"cp1250_crib", "task\r\n\xe1\r\nutf8 \xc3\xa1", "\xc3\xa1\nutf8 \xc3\xa1\n"}),
+                      RevealCase{"cp1250_crib", "task\r\n\xe1\r\nutf8 \xc3\xa1", "\xc3\xa1\nutf8 \xc3\xa1\n"},
+                      RevealCase{"linux_file", "task\nb\nc\n", "b\nc\n"},
+                      // Line breaks kept inside a line would break the pane's line.
+                      RevealCase{"inner_Lf_of_a_windows_file_is_a_blank", "task\r\nb\nc\r\n\nd", "b c\n d\n"},
+                      RevealCase{"inner_Cr_of_a_linux_file_is_a_blank", "task\nb\rc\n\rd\r", "b c\n d \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)

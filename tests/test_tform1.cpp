@@ -2,6 +2,8 @@
 #include "tests/widget_fixture.h"
 #include "tests/without_dac_override.h"
 
+#include "drill/text.h"
+
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -38,13 +40,21 @@ private Q_SLOTS:
     void geometry();
     void captions_data();
     void captions();
+    void labelWidths_data();
+    void labelWidths();
     void controlSettings();
     void fonts();
     void startUp();
     void drillStartRunsOnce();
     void tabOrder();
     void fileList();
+    void namesSortAsTheListShowsThem();
+    void fileListWithoutAThread();
     void doubleClickPosesThatFile();
+    void longTaskShowsItsBeginning();
+    void byteOrderMarkIsDropped();
+    void otherButtonsDoubleClickChangesNothing_data();
+    void otherButtonsDoubleClickChangesNothing();
     void randomQuestion();
     void emptyListGivesIndexError();
     void failedReadTouchesNoControl();
@@ -53,6 +63,7 @@ private Q_SLOTS:
     void reposingKeepsTheTimersRhythm();
     void scrollBarChangesLabel6Only();
     void reveal();
+    void revealShowsAnInnerLineFeedAsABlank();
     void confirmDialogLooksRight();
     void confirmAnswers_data();
     void confirmAnswers();
@@ -161,6 +172,27 @@ void TestTForm1::captions()
         QCOMPARE(qobject_cast<const QAbstractButton*>(control)->text(), caption);
 }
 
+void TestTForm1::labelWidths_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    // The widths the window was drawn with.
+    const std::pair<const char*, int> table[] = {{"Label1", 38}, {"Label2", 78}, {"Label3", 74},
+                                                 {"Label4", 49}, {"Label5", 165}, {"Label7", 78},
+                                                 {"Label9", 24}, {"Label10", 25}, {"Label11", 11}};
+    for (const auto& [name, width] : table)
+        QTest::newRow(name) << QString::fromLatin1(name) << width;
+}
+
+void TestTForm1::labelWidths()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    WidgetFixture f;
+    const auto* label = f.form().findChild<QLabel*>(name);
+    QVERIFY2(qAbs(label->width() - width) <= 1, qPrintable(QString::number(label->width())));
+}
+
 void TestTForm1::controlSettings()
 {
     WidgetFixture f;
@@ -200,8 +232,8 @@ void TestTForm1::fonts()
     const struct {
         const char* control;
         const char* family;
-    } expected[] = {{"Label5", "Liberation Sans"},
-                    {"Button1", "Liberation Sans"},
+    } expected[] = {{"Label5", "MS Sans Serif"},
+                    {"Button1", "MS Sans Serif"},
                     {"Memo1", "Liberation Mono"},
                     {"Memo2", "Liberation Mono"}};
     for (const auto& e : expected) {
@@ -277,6 +309,39 @@ void TestTForm1::fileList()
     QCOMPARE(list->model()->rowCount(), 5);
 }
 
+void TestTForm1::namesSortAsTheListShowsThem()
+{
+    // The order decodes names without Qt; it must decode them as the list does.
+    for (const QByteArray& name :
+         {QByteArray("\xe1rv\xedz.txt"), QByteArray("\xe1\x80x"), QByteArray("\xf0\x90\x80"), QByteArray("\xc0\xaf"),
+          QByteArray("\xed\xa0\x80"), QByteArray("\xf4\x90\x80\x80"), QByteArray("a\x80\x80" "b"),
+          QByteArray("\xf8\x88\x80\x80\x80"), QByteArray("\xef\xbf\xbf\xc3\xa1"), QByteArray("\xf0\x9f\x98\x80")}) {
+        std::u16string decoded;
+        drill::decodeFileName(std::string_view(name.data(), static_cast<std::size_t>(name.size())), decoded);
+        QCOMPARE(QString::fromStdU16String(decoded), QFile::decodeName(name));
+    }
+}
+
+void TestTForm1::fileListWithoutAThread()
+{
+    // No thread to be had: the window reads the folder itself when shown.
+    QTemporaryDir folder;
+    for (const char* name : {"b.txt", "10.txt", "a.txt", "2.txt"})
+        WidgetFixture::writeFile(folder.path() + QLatin1Char('/') + QLatin1String(name), "task\r\n");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    drill::DrillState state;
+    TForm1 form(state, [](const std::exception&) {}, TForm1::PendingNames());
+    form.show();
+    QDir::setCurrent(previous);
+    const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
+    QStringList names;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        names << list->model()->index(i, 0).data().toString();
+    QCOMPARE(names, (QStringList{QStringLiteral("2.txt"), QStringLiteral("10.txt"), QStringLiteral("a.txt"),
+                                 QStringLiteral("b.txt")}));
+}
+
 void TestTForm1::doubleClickPosesThatFile()
 {
     WidgetFixture f(threeQuestions);
@@ -289,6 +354,80 @@ void TestTForm1::doubleClickPosesThatFile()
     QCOMPARE(f.child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
     QVERIFY(f.form().timer()->isActive());
     QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
+}
+
+void TestTForm1::longTaskShowsItsBeginning()
+{
+    QByteArray task = "Ford\xc3\xadtsd le magyarra:";
+    while (task.size() < 2000)
+        task += " the quick brown fox jumps over the lazy dog";
+    WidgetFixture f([&task](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/long.txt"), task + "\r\ncrib\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    auto* edit = f.child<QLineEdit>("Edit1");
+    for (int pose = 0; pose < 2; ++pose) {
+        f.form().feltesz("long.txt");
+        QVERIFY(edit->fontMetrics().horizontalAdvance(edit->text()) > 10 * edit->width());
+        QCOMPARE(edit->cursorPosition(), 0);
+        QVERIFY(!edit->hasSelectedText());
+        // The view follows the caret when drawn: the caret at the left edge
+        // means the box shows the task's beginning.
+        edit->repaint();
+        const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(caret.left() < 8, qPrintable(QString::number(caret.left())));
+        // A learner who went to the end and selected gets the start again.
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        edit->repaint();
+    }
+    QVERIFY(f.errors().isEmpty());
+}
+
+void TestTForm1::byteOrderMarkIsDropped()
+{
+    WidgetFixture f([](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"), "\xef\xbb\xbf" "Feladat\r\nmegold\xc3\xa1s\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("bom.txt");
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Feladat"));
+}
+
+void TestTForm1::otherButtonsDoubleClickChangesNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("button");
+    QTest::newRow("list, right button") << QStringLiteral("FileListBox1") << int(Qt::RightButton);
+    QTest::newRow("list, middle button") << QStringLiteral("FileListBox1") << int(Qt::MiddleButton);
+    QTest::newRow("crib pane, right button") << QStringLiteral("Memo2") << int(Qt::RightButton);
+}
+
+void TestTForm1::otherButtonsDoubleClickChangesNothing()
+{
+    QFETCH(QString, control);
+    QFETCH(int, button);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    auto* list = f.child<QListView>("FileListBox1");
+    auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    memo2->setPlainText(QStringLiteral("crib line\nanother"));
+    const QModelIndex current = list->currentIndex();
+    if (control == QStringLiteral("FileListBox1")) {
+        QTest::mouseDClick(list->viewport(), Qt::MouseButton(button), {},
+                           list->visualRect(list->model()->index(1, 0)).center());
+    } else {
+        QTest::mouseDClick(memo2->viewport(), Qt::MouseButton(button), {}, QPoint(10, 5));
+    }
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QString());
+    QCOMPARE(f.caption("Label15"), QString());
+    QVERIFY(!f.form().timer()->isActive());
+    QCOMPARE(f.state().QuestionFileName, std::string());
+    QCOMPARE(list->currentIndex(), current);
+    QCOMPARE(memo2->geometry(), QRect(304, 176, 281, 225));
+    QCOMPARE(memo2->toPlainText(), QStringLiteral("crib line\nanother"));
+    QVERIFY(f.errors().isEmpty());
 }
 
 void TestTForm1::randomQuestion()
@@ -424,6 +563,21 @@ void TestTForm1::reveal()
     QCOMPARE(f.child<QPlainTextEdit>("Memo2")->toPlainText(), QStringLiteral("A1\nA2\n"));
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
     QCOMPARE(f.child<QPlainTextEdit>("Memo2")->toPlainText(), QStringLiteral("A1\nA2\n"));
+}
+
+void TestTForm1::revealShowsAnInnerLineFeedAsABlank()
+{
+    WidgetFixture f([](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/w.txt"), "Task\r\none\ntwo\r\nthree\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("w.txt");
+    f.state().QuestionFileName = "w.txt";
+    f.form().Button2Click();
+    QVERIFY(f.errors().isEmpty());
+    const auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    QCOMPARE(memo2->toPlainText(), QStringLiteral("one two\nthree\n"));
+    QCOMPARE(memo2->document()->blockCount(), 3);
 }
 
 void TestTForm1::confirmDialogLooksRight()

@@ -69,5 +69,8 @@ Q_SIGNALS:
     void doubleClicked();
 
 protected:
+    // Only the primary button picks a name or double-clicks; the others
+    // leave the list as it is.
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

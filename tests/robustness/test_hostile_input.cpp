@@ -170,12 +170,12 @@ void TestHostileInput::content_data()
     QTest::newRow("only Ctrl-Z") << QByteArray("\x1a") << QString() << QString();
     QTest::newRow("empty") << QByteArray() << QString() << QString();
 
-    // One line of every byte but CR and Ctrl-Z, over and over.
+    // One line of every byte but CR, LF and Ctrl-Z, over and over.
     QByteArray huge;
     huge.reserve(kHugeLine);
     for (qsizetype i = 0; huge.size() < kHugeLine; ++i) {
         const char c = static_cast<char>(i % 256);
-        if (c != '\r' && c != '\x1a')
+        if (c != '\r' && c != '\n' && c != '\x1a')
             huge += c;
     }
     const QString hugeText = QString::fromStdString(drill::decodeLine(huge.toStdString()));
