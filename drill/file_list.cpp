@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -62,36 +63,63 @@ void sortFileNames(std::vector<std::string>& names, const std::string& locale)
     if (U_FAILURE(status))
         collator.reset(); // no collation data: the bytes alone decide
 
-    // A key is the name's sort key, whose only 0 byte ends it, and then the
-    // name's bytes, so that comparing keys as bytes is the whole order.
-    std::vector<std::pair<std::string, std::size_t>> keys(names.size());
-    std::vector<std::uint8_t> sortKey(256);
+    // Every sort key in one buffer: a fresh page costs more than the work
+    // on it, so the sort touches as little new memory as it can.
+    struct Key {
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::uint32_t index;
+    };
+    std::vector<Key> keys(names.size());
+    std::vector<std::uint8_t> buffer;
     std::u16string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string& key = keys[i].first;
-        if (collator) {
+    if (collator) {
+        buffer.resize(names.size() * 48);
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
             decodeFileName(names[i], text);
             const auto getKey = [&] {
-                return static_cast<std::size_t>(collator->getSortKey(text.data(), static_cast<std::int32_t>(text.size()),
-                                                                     sortKey.data(),
-                                                                     static_cast<std::int32_t>(sortKey.size())));
+                return static_cast<std::size_t>(collator->getSortKey(
+                    text.data(), static_cast<std::int32_t>(text.size()), buffer.data() + used,
+                    static_cast<std::int32_t>(std::min<std::size_t>(buffer.size() - used, INT32_MAX))));
             };
             std::size_t length = getKey();
-            if (length > sortKey.size()) {
-                sortKey.resize(length);
-                getKey();
+            if (used + length > buffer.size()) {
+                buffer.resize(std::max(buffer.size() * 2, used + length));
+                length = getKey();
             }
-            key.assign(sortKey.begin(), sortKey.begin() + static_cast<std::ptrdiff_t>(length));
+            keys[i] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(length),
+                       static_cast<std::uint32_t>(i)};
+            used += length;
         }
-        key += names[i];
-        keys[i].second = i;
+    } else {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            keys[i] = {0, 0, static_cast<std::uint32_t>(i)};
     }
-    std::sort(keys.begin(), keys.end());
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const auto& key : keys)
-        sorted.push_back(std::move(names[key.second]));
-    names = std::move(sorted);
+    const auto keyOf = [&buffer](const Key& k) {
+        return std::string_view(reinterpret_cast<const char*>(buffer.data()) + k.offset, k.length);
+    };
+    // Equal keys fall back to the names' bytes, so that the order is total.
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const int byKey = keyOf(a).compare(keyOf(b));
+        return byKey != 0 ? byKey < 0 : names[a.index] < names[b.index];
+    });
+    // Into place by following the permutation's cycles, without a second
+    // vector of names.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].index == i)
+            continue;
+        std::string held = std::move(names[i]);
+        std::size_t at = i;
+        while (keys[at].index != i) {
+            const std::size_t from = keys[at].index;
+            names[at] = std::move(names[from]);
+            keys[at].index = static_cast<std::uint32_t>(at);
+            at = from;
+        }
+        names[at] = std::move(held);
+        keys[at].index = static_cast<std::uint32_t>(at);
+    }
 }
 
 std::vector<std::string> listQuestionFiles(const std::string& folder, const std::string& locale)
