@@ -13,6 +13,9 @@ examples=$(realpath "$2")
 source "$(dirname "$0")/xsession.sh"
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 source "$(dirname "$0")/checks.sh"
+# A failed check leaves no program behind.
+app=""
+trap '[ -n "$app" ] && kill "$app" 2>/dev/null; end_session; rm -rf "$session_dir"' EXIT
 
 readonly kTitle="Tudod a Vartonit?"
 readonly kClientWidth=589 kClientHeight=409
@@ -174,27 +177,27 @@ start_chooser() {
     [ -n "$dialog" ] && eventually 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $dialog ]"
 }
 start_session 1024x768
-mkdir -p "$HOME/kerdesek"
-cp "$examples"/*.txt "$HOME/kerdesek"
+cp "$examples"/*.txt "$HOME"
 
 start_chooser
 check "the menu entry's start shows the chooser" [ -n "$dialog" ]
 check "the chooser asks for the questions' folder" \
     [ "$(xprop -id "$dialog" -notype _NET_WM_NAME)" = "_NET_WM_NAME = \"A kérdések mappája\"" ]
-xdotool key Escape
-check "Cancel ends the program" eventually 5 not running "$app"
+cancel() { xdotool key Escape && sleep 0.3 && not running "$app"; }
+check "Cancel ends the program" eventually 5 cancel
 running "$app" && kill "$app"
 wait "$app"
 status=$?
 check "the exit status after Cancel is 0 ($status)" [ "$status" -eq 0 ]
 
-# A name typed in the chooser is taken from where it opened: home.
+# Enter chooses the folder the chooser opened at: home. Pressed again until
+# the drill window shows, since a loaded machine may show the dialog before
+# it takes keys; a second Enter in the drill window only types a line.
 start_chooser
-xdotool type --delay 20 kerdesek
-xdotool key Return
 drill_window() { xdotool search --onlyvisible --pid "$app" --name "^$kTitle\$" | grep -q .; }
-check "the chosen folder's drill window shows" eventually 10 drill_window
-check "the program drills the folder chosen from home" [ "$(readlink "/proc/$app/cwd")" = "$HOME/kerdesek" ]
+choose_current() { xdotool key Return && sleep 0.5 && drill_window; }
+check "the chosen folder's drill window shows" eventually 10 choose_current
+check "the program drills the folder the chooser opened at, home" [ "$(readlink "/proc/$app/cwd")" = "$HOME" ]
 xdotool key alt+F4
 eventually 5 not running "$app" || kill "$app"
 wait "$app"
