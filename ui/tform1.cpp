@@ -2,6 +2,7 @@
 
 #include "drill/errors.h"
 #include "drill/file_list.h"
+#include "ui/accessibility.h"
 #include "ui/captions.h"
 #include "ui/centring.h"
 #include "ui/controls.h"
@@ -163,6 +164,19 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
     // Qt's default coarse timer may be 5 % off; 300 ticks should take 300 s.
     Timer1->setTimerType(Qt::PreciseTimer);
 
+    accessibility::installInterfaces();
+    accessibility::nameBy(Label1, Edit1);
+    accessibility::nameBy(Label2, Memo1);
+    accessibility::nameBy(Label3, Memo2);
+    accessibility::nameBy(Label4, FileListBox1);
+    accessibility::nameBy(Label5, ScrollBar1);
+    // The time limit stands in the gap of the caption that names the bar.
+    accessibility::describeBy(Label5, Label6);
+    accessibility::describeBy(Label7, Label8);
+    accessibility::describeBy(Label9, Label12);
+    accessibility::describeBy(Label10, Label13);
+    accessibility::describeBy(Label11, Label14);
+
     setTabOrder(Memo1, Edit1);
     setTabOrder(Edit1, Memo2);
     setTabOrder(Memo2, FileListBox1);
@@ -174,6 +188,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(FileListBox1, &FileListBox::doubleClicked, this, &TForm1::FileListBox1DblClick);
+    connect(FileListBox1, &FileListBox::enterPressed, this, &TForm1::FileListBox1DblClick);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -409,7 +424,7 @@ void TForm1::setTimerOn(bool on)
 
 drill::Answer TForm1::confirm()
 {
-    QMessageBox box(QMessageBox::Question, captions::kConfirmTitle, captions::kConfirmQuestion, QMessageBox::NoButton,
+    QuestionBox box(QMessageBox::Question, captions::kConfirmTitle, captions::kConfirmQuestion, QMessageBox::NoButton,
                     this);
     box.setObjectName(QStringLiteral("ConfirmBox"));
     // One role for all three keeps them left to right in this order under
