@@ -16,6 +16,20 @@ public:
     explicit FrameInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
 };
 
+// Qt's own label interface but for the name, and the caption's buddy
+// relation comes from Qt as it is.
+class NumberInterface : public QAccessibleWidget {
+public:
+    explicit NumberInterface(NumberLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const NumberLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 // The title names the dialog, and the question is its value, as for Qt's
 // own message boxes, and its description, which a reader speaks after a
 // dialog's name (it skips a dialog's labels of fewer than three words).
@@ -49,6 +63,8 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 {
     if (className == QLatin1String(TForm1::staticMetaObject.className()))
         return new FrameInterface(static_cast<QWidget*>(object));
+    if (className == QLatin1String(NumberLabel::staticMetaObject.className()))
+        return new NumberInterface(static_cast<NumberLabel*>(object));
     if (className == QLatin1String(QuestionBox::staticMetaObject.className()))
         return new QuestionInterface(static_cast<QuestionBox*>(object));
     return nullptr;
@@ -73,7 +89,7 @@ void nameBy(QLabel* caption, QWidget* control)
     control->setAccessibleName(spokenCaption(caption->text()));
 }
 
-void describeBy(QLabel* caption, QLabel* number)
+void describeBy(QLabel* caption, NumberLabel* number)
 {
     // The name stays the number shown, so the reader says the number first.
     number->setAccessibleDescription(spokenCaption(caption->text()));

@@ -4,10 +4,11 @@
 // captions to the controls and supplies the two roles Qt gets wrong here.
 #pragma once
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QString>
 
-class QLabel;
+class NumberLabel;
 class QWidget;
 
 namespace accessibility {
@@ -20,13 +21,23 @@ QString spokenCaption(const QString& caption);
 void nameBy(QLabel* caption, QWidget* control);
 
 // A number shown beside its caption: described and labelled by it.
-void describeBy(QLabel* caption, QLabel* number);
+void describeBy(QLabel* caption, NumberLabel* number);
 
 // Makes Qt read the drill window as a frame and a QuestionBox as a dialog;
 // installs once, however often it is called.
 void installInterfaces();
 
 } // namespace accessibility
+
+// A label that shows a number beside a caption. Qt names a label by the
+// caption whose buddy it is, which would hide the number; this one is named
+// by the number it shows.
+class NumberLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+};
 
 // A message box that asks a question. Qt reads every message box as an
 // alert; one that waits for the learner's choice reads as a dialog.

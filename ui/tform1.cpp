@@ -104,15 +104,15 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
     Label3 = makeLabel("Label3", 304, 160, captions::kLabel3);
     Label4 = makeLabel("Label4", 304, 8, captions::kLabel4);
     Label5 = makeLabel("Label5", 24, 16, captions::kLabel5);
-    Label6 = makeLabel("Label6", 144, 16, QString());
+    Label6 = makeLabel<NumberLabel>("Label6", 144, 16, QString());
     Label7 = makeLabel("Label7", 24, 56, captions::kLabel7);
-    Label8 = makeLabel("Label8", 112, 56, QString());
+    Label8 = makeLabel<NumberLabel>("Label8", 112, 56, QString());
     Label9 = makeLabel("Label9", 216, 16, captions::kLabel9);
     Label10 = makeLabel("Label10", 216, 32, captions::kLabel10);
     Label11 = makeLabel("Label11", 224, 48, captions::kLabel11);
-    Label12 = makeLabel("Label12", 248, 16, QString());
-    Label13 = makeLabel("Label13", 248, 32, QString());
-    Label14 = makeLabel("Label14", 248, 48, QString());
+    Label12 = makeLabel<NumberLabel>("Label12", 248, 16, QString());
+    Label13 = makeLabel<NumberLabel>("Label13", 248, 32, QString());
+    Label14 = makeLabel<NumberLabel>("Label14", 248, 48, QString());
     Label15 = makeLabel("Label15", 48, 120, QString());
 
     Memo1 = new QPlainTextEdit(this);
@@ -203,9 +203,10 @@ bool TForm1::hasActivated() const
 
 TForm1::~TForm1() = default;
 
-QLabel* TForm1::makeLabel(const char* name, int left, int top, const QString& caption)
+template <typename Label>
+Label* TForm1::makeLabel(const char* name, int left, int top, const QString& caption)
 {
-    auto* label = new QLabel(this);
+    auto* label = new Label(this);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
