@@ -16,8 +16,8 @@ public:
     explicit FrameInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
 };
 
-// Qt's own label interface but for the name, and the caption's buddy
-// relation comes from Qt as it is.
+// Read as a label, named by its own text; the relation to the caption
+// whose buddy it is comes from Qt's base interface.
 class NumberInterface : public QAccessibleWidget {
 public:
     explicit NumberInterface(NumberLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
