@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/command_line.h"
 #include "app/fonts.h"
 #include "drill/errors.h"
 #include "drill/state.h"
@@ -7,12 +8,17 @@
 #include "ui/tform1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <climits>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 namespace tudod {
@@ -26,6 +32,11 @@ QString executablePath(const char* argv0)
     if (length > 0)
         return QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(length)));
     return QFile::decodeName(argv0 != nullptr ? argv0 : "");
+}
+
+void tellCannotEnter(const QByteArray& reason)
+{
+    std::fprintf(stderr, "tudod: %s\n", reason.constData());
 }
 
 } // namespace
@@ -50,17 +61,57 @@ void showErrorBox(QWidget* parent, const std::exception& error)
     box.exec();
 }
 
-int run(int argc, char** argv, RunMode mode)
+QString chooseFolderWithDialog(const QString& startFolder)
 {
-    QApplication app(argc, argv);
+    return QFileDialog::getExistingDirectory(nullptr, captions::kChooseFolder, startFolder);
+}
+
+int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
+{
+    const CommandLine command = parseCommandLine(argc, argv);
+    if (command.action != CommandLine::Action::Run)
+        return answerCommandLine(command);
+    if (!command.folder.isNull()) {
+        if (const QByteArray reason = enterFolder(command.folder); !reason.isEmpty()) {
+            tellCannotEnter(reason);
+            return kUsageError;
+        }
+    }
+
+    // Qt's start-up is long enough to read a folder of thousands of
+    // questions meanwhile; a folder from the dialog is read once entered.
+    TForm1::PendingNames names;
+    if (!command.chooseFolder)
+        names = TForm1::readFolderAhead();
+
+    // The arguments are the program's own: Qt sees none, so that a folder
+    // named like one of its options (-reverse, -style) stays a folder.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(applicationTitle(executablePath(argc > 0 ? argv[0] : nullptr)));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
     setUpFonts();
 
+    if (command.chooseFolder) {
+        const QString folder = chooseFolder(QDir::homePath());
+        if (folder.isEmpty())
+            return 0;
+        if (const QByteArray reason = enterFolder(QFile::encodeName(folder)); !reason.isEmpty()) {
+            // Started from the menu, standard error goes unread: the box tells it.
+            tellCannotEnter(reason);
+            std::string sentence = reason.toStdString();
+            sentence.front() = 'C';
+            showErrorBox(nullptr, std::runtime_error(sentence));
+            return kUsageError;
+        }
+        names = TForm1::readFolderAhead();
+    }
+
     drill::DrillState state;
     TForm1* form = nullptr;
-    TForm1 window(state, [&form](const std::exception& error) { showErrorBox(form, error); });
+    TForm1 window(
+        state, [&form](const std::exception& error) { showErrorBox(form, error); }, std::move(names));
     form = &window;
     if (mode == RunMode::QuitAfterFirstActivation)
         QObject::connect(&window, &TForm1::firstActivated, &app, &QApplication::quit, Qt::QueuedConnection);

@@ -1,10 +1,11 @@
 // The application: its title, the error box every handler's error reaches,
-// and the run from start-up to the end of the event loop.
+// and the run from the command line to the end of the event loop.
 #pragma once
 
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 class QWidget;
 
@@ -20,7 +21,16 @@ void showErrorBox(QWidget* parent, const std::exception& error);
 
 enum class RunMode { Normal, QuitAfterFirstActivation };
 
-// Start-up, the event loop and the exit status.
-int run(int argc, char** argv, RunMode mode = RunMode::Normal);
+// Asks which folder to drill, opened at startFolder; an empty answer is a
+// Cancel.
+using FolderChooser = std::function<QString(const QString& startFolder)>;
+
+// The desktop's folder chooser: Qt's folder dialog, the platform's native
+// one where the desktop provides it.
+QString chooseFolderWithDialog(const QString& startFolder);
+
+// The command line, start-up, the event loop and the exit status.
+int run(int argc, char** argv, RunMode mode = RunMode::Normal,
+        const FolderChooser& chooseFolder = chooseFolderWithDialog);
 
 } // namespace tudod

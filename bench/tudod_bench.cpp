@@ -177,11 +177,16 @@ int childReveal(int argc, char** argv, bool floor)
 
 // --- the cases ---
 
+// Accented and numbered names, as a learner's folder has them: their order
+// needs the collator, digit runs and all.
 void makeFiles(const fs::path& folder, int count)
 {
+    const char* const subjects[] = {"\xc3\x81lgebra", "\xc3\xb6sszead\xc3\xa1s", "Sz\xc3\xa1mtan", "fizika",
+                                    "t\xc3\xb6rt\xc3\xa9nelem", "\xc3\xa9nek", "Csillag\xc3\xa1szat"};
     fs::create_directories(folder);
     for (int i = 0; i < count; ++i) {
-        std::ofstream out(folder / ("question" + std::to_string(i) + ".txt"), std::ios::binary);
+        const std::string name = std::string(subjects[i % 7]) + " " + std::to_string(i / 7 + 1) + ".txt";
+        std::ofstream out(folder / name, std::ios::binary);
         out << "Feladat " << i << "\r\nMegold\xe1s\r\n";
     }
 }
@@ -300,8 +305,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc > 1) {
         const std::string mode = argv[1];
+        // The mode is the benchmark's argument, not one for the program.
         if (mode == "--child-app")
-            return tudod::run(argc, argv, tudod::RunMode::QuitAfterFirstActivation);
+            return tudod::run(1, argv, tudod::RunMode::QuitAfterFirstActivation);
         if (mode == "--child-bare")
             return childBareWindow(argc, argv);
         if (mode == "--child-reveal")

@@ -1,6 +1,14 @@
 #include "drill/file_list.h"
 
+#include "drill/text.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,21 +20,6 @@ unsigned char foldCase(char c) noexcept
 {
     const auto b = static_cast<unsigned char>(c);
     return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
-}
-
-std::string folded(std::string_view name)
-{
-    std::string out(name);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return static_cast<char>(foldCase(c)); });
-    return out;
-}
-
-// The order of the list, given the names and their folded copies.
-bool lessByFoldedThenBytes(std::string_view foldedA, std::string_view foldedB, std::string_view a,
-                           std::string_view b) noexcept
-{
-    const int byFolded = foldedA.compare(foldedB);
-    return byFolded != 0 ? byFolded < 0 : a < b;
 }
 
 } // namespace
@@ -41,12 +34,67 @@ bool isQuestionFileName(std::string_view name) noexcept
                       [](char a, char b) { return foldCase(a) == foldCase(b); });
 }
 
-bool fileNameLess(std::string_view a, std::string_view b) noexcept
+std::string collationLocale()
 {
-    return lessByFoldedThenBytes(folded(a), folded(b), a, b);
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return "C";
 }
 
-std::vector<std::string> listQuestionFiles(const std::string& folder)
+void sortFileNames(std::vector<std::string>& names, const std::string& locale)
+{
+    if (names.size() < 2)
+        return;
+    // ICU's own collation data, so that the order does not hang on which
+    // locales the C library has installed; "C" and "POSIX" get the root
+    // collation, Unicode's default order.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(icu::Locale::createCanonical(locale.c_str()), status));
+    if (U_SUCCESS(status)) {
+        // Secondary strength: accents count, case does not.
+        collator->setStrength(icu::Collator::SECONDARY);
+        collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    }
+    if (U_FAILURE(status))
+        collator.reset(); // no collation data: the bytes alone decide
+
+    // A key is the name's sort key, whose only 0 byte ends it, and then the
+    // name's bytes, so that comparing keys as bytes is the whole order.
+    std::vector<std::pair<std::string, std::size_t>> keys(names.size());
+    std::vector<std::uint8_t> sortKey(256);
+    std::u16string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string& key = keys[i].first;
+        if (collator) {
+            decodeFileName(names[i], text);
+            const auto getKey = [&] {
+                return static_cast<std::size_t>(collator->getSortKey(text.data(), static_cast<std::int32_t>(text.size()),
+                                                                     sortKey.data(),
+                                                                     static_cast<std::int32_t>(sortKey.size())));
+            };
+            std::size_t length = getKey();
+            if (length > sortKey.size()) {
+                sortKey.resize(length);
+                getKey();
+            }
+            key.assign(sortKey.begin(), sortKey.begin() + static_cast<std::ptrdiff_t>(length));
+        }
+        key += names[i];
+        keys[i].second = i;
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(names[key.second]));
+    names = std::move(sorted);
+}
+
+std::vector<std::string> listQuestionFiles(const std::string& folder, const std::string& locale)
 {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
@@ -67,29 +115,8 @@ std::vector<std::string> listQuestionFiles(const std::string& folder)
             names.emplace_back(name);
     }
     ::closedir(dir);
-    // Sorted by folded copies of the names kept in one buffer, so that the
-    // sort compares bytes and moves small records, not strings.
-    struct Key {
-        std::size_t offset;
-        std::size_t length;
-        std::size_t index;
-    };
-    std::string buffer;
-    std::vector<Key> keys;
-    keys.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        keys.push_back({buffer.size(), names[i].size(), i});
-        buffer += folded(names[i]);
-    }
-    const auto view = [&buffer](const Key& k) { return std::string_view(buffer).substr(k.offset, k.length); };
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        return lessByFoldedThenBytes(view(a), view(b), names[a.index], names[b.index]);
-    });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const Key& k : keys)
-        sorted.push_back(std::move(names[k.index]));
-    return sorted;
+    sortFileNames(names, locale);
+    return names;
 }
 
 } // namespace drill

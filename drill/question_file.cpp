@@ -86,9 +86,13 @@ std::string LineReader::readLine()
     std::string line;
     lineEnd_ = LineEnd::None;
     while (fill()) {
+        const bool crEnds = kind_ != Kind::Linux;
+        const bool lfEnds = kind_ != Kind::Windows;
         const char* begin = buffer_.data() + pos_;
         const char* end = buffer_.data() + len_;
-        const char* stop = std::find_if(begin, end, [](char c) { return c == kCR || c == kCtrlZ; });
+        const char* stop = std::find_if(begin, end, [crEnds, lfEnds](char c) {
+            return c == kCtrlZ || (crEnds && c == kCR) || (lfEnds && c == kLF);
+        });
         line.append(begin, stop);
         pos_ += static_cast<std::size_t>(stop - begin);
         if (stop == end)
@@ -99,7 +103,19 @@ std::string LineReader::readLine()
             pos_ = len_;
             break;
         }
-        ++pos_; // the CR
+        ++pos_;
+        if (*stop == kLF) {
+            // Only a Linux file gets here with a CR before the LF, which may
+            // have come in an earlier block: it is part of the line end.
+            kind_ = Kind::Linux;
+            lineEnd_ = LineEnd::Lf;
+            if (!line.empty() && line.back() == kCR) {
+                line.pop_back();
+                lineEnd_ = LineEnd::CrLf;
+            }
+            break;
+        }
+        kind_ = Kind::Windows;
         lineEnd_ = LineEnd::Cr;
         if (fill() && buffer_[pos_] == kLF) {
             ++pos_;

@@ -1,6 +1,9 @@
 // Reading question files: the first line is the task, every later line the
-// crib. A line ends at CR LF or a lone CR (a lone LF stays in the line), and
-// the first Ctrl-Z ends the file. Lines are returned as the file's bytes.
+// crib, and the first Ctrl-Z ends the file. Lines are returned as the file's
+// bytes. The first line end decides how lines end: a lone LF before any CR
+// makes a Linux file, whose lines end at LF or CR LF (a lone CR stays in the
+// line); otherwise, as in files from Windows tools, a line ends at CR LF or
+// a lone CR (a lone LF stays in the line).
 #pragma once
 
 #include <cstddef>
@@ -35,9 +38,9 @@ private:
     int fd_;
 };
 
-// How a line ended: at CR, at CR LF, or at neither (the end of the file or
-// a Ctrl-Z).
-enum class LineEnd { None, Cr, CrLf };
+// How a line ended: at CR, at CR LF, at LF, or at none of them (the end of
+// the file or a Ctrl-Z).
+enum class LineEnd { None, Cr, CrLf, Lf };
 
 class LineReader {
 public:
@@ -51,9 +54,12 @@ public:
     LineEnd lineEnd() const noexcept { return lineEnd_; }
 
 private:
+    enum class Kind { Undecided, Windows, Linux };
+
     bool fill();
 
     ByteSource& source_;
+    Kind kind_ = Kind::Undecided;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;

@@ -3,6 +3,7 @@
 #include "drill/question_file.h"
 #include "drill/text.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace drill {
@@ -93,7 +94,13 @@ void Drill::Button2Click()
     std::string crib;
     try {
         readCrib(*opener_(state_.QuestionFileName), [&crib](std::string_view line) {
+            const std::size_t start = crib.size();
             appendDecodedLine(crib, line);
+            // A CR or LF kept inside a line shows as a blank, as the task box
+            // shows it, so that the pane has one line per line of the file.
+            std::replace_if(
+                crib.begin() + static_cast<std::ptrdiff_t>(start), crib.end(),
+                [](char c) { return c == '\r' || c == '\n'; }, ' ');
             crib += '\n';
         });
     } catch (...) {

@@ -15,4 +15,9 @@ void appendDecodedLine(std::string& out, std::string_view bytes);
 
 std::string decodeLine(std::string_view bytes);
 
+// A file name's bytes as UTF-16 in out, the way the window shows names:
+// each byte that begins no well-formed UTF-8 sequence becomes U+FFFD. Fills
+// a buffer that the caller keeps, as the file list decodes thousands.
+void decodeFileName(std::string_view bytes, std::u16string& out);
+
 } // namespace drill

@@ -2,17 +2,18 @@
 //
 // For any bytes: nothing crashes or trips a sanitizer; the task and crib
 // lines put back together with their line ends give the bytes up to the
-// first Ctrl-Z, whatever block sizes the reads come in; and every line
-// decodes to valid UTF-8 that maps back to the line's bytes.
+// first Ctrl-Z, whatever block sizes the reads come in; lines end as the
+// file's first line end says (LF and CR LF in a Linux file, CR and CR LF
+// otherwise); and every line decodes to valid UTF-8 that maps back to the
+// line's bytes.
 #include "drill/errors.h"
 #include "drill/question_file.h"
 #include "drill/text.h"
+#include "tests/memory_source.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,26 +28,6 @@ void check(bool ok, const char* what)
     }
 }
 
-// Hands out the bytes in short reads of varying size, as a pipe or a slow
-// disk might.
-class ChunkedSource : public drill::ByteSource {
-public:
-    ChunkedSource(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-    std::size_t read(char* buffer, std::size_t size) override
-    {
-        const std::size_t step = chunk_ == 0 ? size : 1 + (pos_ * 7 + chunk_) % chunk_;
-        const std::size_t n = std::min({size, step, bytes_.size() - pos_});
-        std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t chunk_;
-    std::size_t pos_ = 0;
-};
-
 std::string_view endBytes(drill::LineEnd end)
 {
     switch (end) {
@@ -54,6 +35,8 @@ std::string_view endBytes(drill::LineEnd end)
         return "\r";
     case drill::LineEnd::CrLf:
         return "\r\n";
+    case drill::LineEnd::Lf:
+        return "\n";
     case drill::LineEnd::None:
         break;
     }
@@ -63,24 +46,28 @@ std::string_view endBytes(drill::LineEnd end)
 struct Lines {
     std::string task;
     std::vector<std::string> crib;
+    // The task's line end first, then each crib line's.
+    std::vector<drill::LineEnd> ends;
     std::string joined;
 };
 
 // Reads as a reveal does: the task line, then lines while not at the end.
-Lines readLines(std::string_view bytes, std::size_t blockSize, std::size_t chunk)
+Lines readLines(std::string_view bytes, std::size_t blockSize, std::size_t maxRead)
 {
-    ChunkedSource source(bytes, chunk);
+    MemorySource source(std::string(bytes), {.maxRead = maxRead});
     drill::LineReader reader(source, blockSize);
     Lines lines;
     lines.task = reader.readLine();
     lines.joined = lines.task;
     lines.joined += endBytes(reader.lineEnd());
+    lines.ends.push_back(reader.lineEnd());
     bool ended = reader.lineEnd() == drill::LineEnd::None;
     while (!reader.atEnd()) {
         check(!ended, "a line without a line end is followed by another");
         lines.crib.push_back(reader.readLine());
         lines.joined += lines.crib.back();
         lines.joined += endBytes(reader.lineEnd());
+        lines.ends.push_back(reader.lineEnd());
         ended = reader.lineEnd() == drill::LineEnd::None;
     }
     check(reader.readLine().empty(), "reading at the end gives an empty line");
@@ -165,27 +152,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string_view beforeCtrlZ = input.substr(0, input.find('\x1a'));
 
-    const Lines whole = readLines(input, 64 * 1024, 0);
+    const Lines whole = readLines(input, 64 * 1024, std::string::npos);
     check(whole.joined == beforeCtrlZ, "lines and line ends give the input up to the first Ctrl-Z");
-    const auto checkLine = [](const std::string& line) {
-        check(line.find_first_of("\r\x1a") == std::string::npos, "no CR or Ctrl-Z inside a line");
+    // Found here without the reader: a lone LF first makes a Linux file.
+    const std::size_t firstEnd = beforeCtrlZ.find_first_of("\r\n");
+    const bool linuxFile = firstEnd != std::string_view::npos && beforeCtrlZ[firstEnd] == '\n';
+    const auto checkLine = [linuxFile](const std::string& line, drill::LineEnd end) {
+        check(line.find('\x1a') == std::string::npos, "no Ctrl-Z inside a line");
+        if (linuxFile) {
+            check(line.find('\n') == std::string::npos, "no LF inside a line of a Linux file");
+            check(end != drill::LineEnd::Cr, "a lone CR ends no line of a Linux file");
+            check(end != drill::LineEnd::Lf || line.empty() || line.back() != '\r',
+                  "a CR before the LF is part of the line end");
+        } else {
+            check(line.find('\r') == std::string::npos, "no CR inside a line of a Windows file");
+            check(end != drill::LineEnd::Lf, "a lone LF ends no line of a Windows file");
+        }
         checkDecoding(line);
     };
-    checkLine(whole.task);
-    for (const std::string& line : whole.crib)
-        checkLine(line);
+    checkLine(whole.task, whole.ends[0]);
+    for (std::size_t i = 0; i < whole.crib.size(); ++i)
+        checkLine(whole.crib[i], whole.ends[i + 1]);
 
     // Block and read sizes must not matter: every CR, LF and Ctrl-Z lands
     // on a boundary somewhere.
-    for (const auto& [blockSize, chunk] : {std::pair<std::size_t, std::size_t>{1, 0}, {2, 3}, {3, 5}, {128, 7}}) {
-        const Lines other = readLines(input, blockSize, chunk);
+    for (const auto& [blockSize, maxRead] :
+         {std::pair<std::size_t, std::size_t>{1, std::string::npos}, {2, 3}, {3, 5}, {128, 7}}) {
+        const Lines other = readLines(input, blockSize, maxRead);
         check(other.task == whole.task && other.crib == whole.crib, "block sizes do not change the lines");
     }
 
     // The file-level readers give the same lines.
-    ChunkedSource taskSource(input, 0);
+    MemorySource taskSource{std::string(input)};
     check(drill::readTask(taskSource) == whole.task, "readTask gives the first line");
-    ChunkedSource cribSource(input, 0);
+    MemorySource cribSource{std::string(input)};
     std::vector<std::string> crib;
     drill::readCrib(cribSource, [&crib](std::string_view line) { crib.emplace_back(line); });
     check(crib == whole.crib, "readCrib gives the later lines");

@@ -3,8 +3,8 @@
 # only when some are missing. Uses sudo when not run as root.
 set -eu
 
-packages="cmake g++ make qt6-base-dev libgl-dev fonts-liberation libgtest-dev libgmock-dev libbenchmark-dev \
-xvfb xauth x11-utils x11-apps xdotool openbox strace clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file"
+packages="cmake g++ make qt6-base-dev libgl-dev libicu-dev fonts-liberation fonts-wine libgtest-dev \
+xvfb xauth x11-utils x11-apps xdotool openbox strace clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian man-db"
 
 missing=""
 for p in $packages; do

@@ -1,5 +1,7 @@
-// Bytes for the line reader from memory, failing with EIO once failAfter
-// bytes are gone (never, by default): a read error at a chosen place.
+// Bytes for the line reader from memory: in reads of at most maxRead bytes,
+// so that every line end can be put on a read's boundary, and failing with
+// EIO once failAfter bytes are gone, a read error at a chosen place. Neither
+// limit holds by default.
 #pragma once
 
 #include "drill/errors.h"
@@ -10,17 +12,19 @@
 #include <cstring>
 #include <string>
 
+struct ReadLimits {
+    std::size_t maxRead = std::string::npos;
+    std::size_t failAfter = std::string::npos;
+};
+
 class MemorySource : public drill::ByteSource {
 public:
-    explicit MemorySource(std::string bytes, std::size_t failAfter = std::string::npos)
-        : bytes_(std::move(bytes)), failAfter_(failAfter)
-    {
-    }
+    explicit MemorySource(std::string bytes, ReadLimits limits = {}) : bytes_(std::move(bytes)), limits_(limits) {}
     std::size_t read(char* buffer, std::size_t size) override
     {
-        if (pos_ >= failAfter_)
+        if (pos_ >= limits_.failAfter)
             throw drill::InOutError(EIO);
-        const std::size_t n = std::min({size, bytes_.size() - pos_, failAfter_ - pos_});
+        const std::size_t n = std::min({size, limits_.maxRead, bytes_.size() - pos_, limits_.failAfter - pos_});
         std::memcpy(buffer, bytes_.data() + pos_, n);
         pos_ += n;
         return n;
@@ -28,6 +32,6 @@ public:
 
 private:
     std::string bytes_;
-    std::size_t failAfter_;
+    ReadLimits limits_;
     std::size_t pos_ = 0;
 };

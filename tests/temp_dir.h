@@ -43,12 +43,3 @@ private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
 };
-
-// How many descriptors the process has open: a read must leave none behind.
-inline int openDescriptorCount()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}

@@ -71,33 +71,26 @@ void TestApp::errorBox()
 void TestApp::handlerErrorsReachTheBoxAndTheProgramCarriesOn()
 {
     QApplication::setApplicationName(QStringLiteral("tudod"));
-    QTemporaryDir folder;
-    WidgetFixture::writeFile(folder.path() + QStringLiteral("/a.txt"), "Task\r\ncrib\r\n");
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder.path());
-    {
-        drill::DrillState state;
-        TForm1* self = nullptr;
-        TForm1 form(state, [&self](const std::exception& e) { tudod::showErrorBox(self, e); });
-        self = &form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QStringList shown;
-        const auto capture = [&shown](QWidget* modal) {
-            shown << qobject_cast<QMessageBox*>(modal)->text();
-            QTest::keyClick(modal, Qt::Key_Escape);
-        };
-        // Before the first question; then a listed file gone after start-up.
-        withModal([&] { form.Button2Click(); }, capture);
-        QVERIFY(QFile::remove(folder.path() + QStringLiteral("/a.txt")));
-        withModal([&] { form.Button1Click(); }, capture);
-        QCOMPARE(shown, (QStringList{QStringLiteral("I/O error 6."), QStringLiteral("File not found.")}));
-        // The next click works normally.
-        WidgetFixture::writeFile(folder.path() + QStringLiteral("/a.txt"), "Again\r\n");
-        form.Button1Click();
-        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("Again"));
-    }
-    QDir::setCurrent(previous);
+    const auto oneQuestion = [](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/a.txt"), "Task\r\ncrib\r\n");
+    };
+    WidgetFixture f(oneQuestion, tudod::showErrorBox);
+    QVERIFY(f.showAndActivate());
+    QStringList shown;
+    const auto capture = [&](QWidget* modal) {
+        QCOMPARE(modal->parentWidget(), &f.form());
+        shown << qobject_cast<QMessageBox*>(modal)->text();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    };
+    // Before the first question; then a listed file gone after start-up.
+    withModal([&] { f.form().Button2Click(); }, capture);
+    QVERIFY(QFile::remove(f.folder() + QStringLiteral("/a.txt")));
+    withModal([&] { f.form().Button1Click(); }, capture);
+    QCOMPARE(shown, (QStringList{QStringLiteral("I/O error 6."), QStringLiteral("File not found.")}));
+    // The next click works normally.
+    WidgetFixture::writeFile(f.folder() + QStringLiteral("/a.txt"), "Again\r\n");
+    f.form().Button1Click();
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Again"));
 }
 
 QTEST_MAIN(TestApp)

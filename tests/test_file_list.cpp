@@ -1,13 +1,17 @@
 #include "drill/file_list.h"
+#include "tests/descriptors.h"
 #include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
 
-TEST(FileList, ListsRegularTxtFilesSortedWithoutRegardToCase)
+TEST(FileList, ListsRegularTxtFilesSorted)
 {
     TempDir dir;
     for (const char* name : {"b.txt", "A.TXT", "c.Txt", "unreadable.txt", "notes.md", "x.txt.bak", "txt",
@@ -21,14 +25,24 @@ TEST(FileList, ListsRegularTxtFilesSortedWithoutRegardToCase)
     std::filesystem::create_symlink("b.txt", dir.path() / "link.txt");
     std::filesystem::create_symlink("dir.txt", dir.path() / "dirlink.txt");
 
-    EXPECT_EQ(drill::listQuestionFiles("."),
+    EXPECT_EQ(drill::listQuestionFiles(".", "C.UTF-8"),
               (std::vector<std::string>{"A.TXT", "b.txt", "c.Txt", "link.txt", "unreadable.txt", "with space.txt",
                                         "\xe1rv\xedz.txt"}));
 }
 
+TEST(FileList, ReadingTheFolderLeavesNoDescriptorOpen)
+{
+    TempDir dir;
+    dir.write("a.txt", "task\r\n");
+    std::filesystem::create_symlink("a.txt", dir.path() / "link.txt");
+    const int before = openDescriptorCount();
+    EXPECT_EQ(drill::listQuestionFiles(".", "C.UTF-8"), (std::vector<std::string>{"a.txt", "link.txt"}));
+    EXPECT_EQ(openDescriptorCount(), before);
+}
+
 TEST(FileList, MissingFolderListsNothing)
 {
-    EXPECT_TRUE(drill::listQuestionFiles("/nonexistent/tudod").empty());
+    EXPECT_TRUE(drill::listQuestionFiles("/nonexistent/tudod", "C.UTF-8").empty());
 }
 
 TEST(FileList, NameMatching)
@@ -43,13 +57,94 @@ TEST(FileList, NameMatching)
     EXPECT_FALSE(drill::isQuestionFileName(""));
 }
 
-TEST(FileList, OrderIsTotalForNamesDifferingInCase)
+struct OrderCase {
+    const char* name;
+    const char* locale;
+    std::vector<std::string> sorted;
+};
+
+class FileNameOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(FileNameOrder, SortsFromAnyStartingOrder)
 {
-    EXPECT_TRUE(drill::fileNameLess("a.txt", "B.txt"));
-    EXPECT_TRUE(drill::fileNameLess("A.txt", "a.txt"));
-    EXPECT_FALSE(drill::fileNameLess("a.txt", "A.txt"));
-    EXPECT_FALSE(drill::fileNameLess("a.txt", "a.txt"));
-    EXPECT_TRUE(drill::fileNameLess("a.txt", "ab.txt"));
+    const std::vector<std::string>& sorted = GetParam().sorted;
+    std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+    drill::sortFileNames(reversed, GetParam().locale);
+    EXPECT_EQ(reversed, sorted);
+    std::vector<std::string> rotated = sorted;
+    std::rotate(rotated.begin(), rotated.begin() + static_cast<std::ptrdiff_t>(rotated.size() / 3), rotated.end());
+    drill::sortFileNames(rotated, GetParam().locale);
+    EXPECT_EQ(rotated, sorted);
 }
+
+// Accents next to their letter, case ignored with ties by bytes ("Zene" is
+// 'Z', before 'z'), digit runs by value, and names that are not UTF-8 by
+// their U+FFFD, which collates after every letter; punctuation comes before
+// digits, digits before letters. Hungarian has cs after c and ö after o as
+// letters of their own.
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileNameOrder,
+    ::testing::Values(
+        OrderCase{"hungarian", "hu_HU.UTF-8",
+                  {"2.txt", "10.txt", "algebra.txt", "\xc3\x81lgebra.txt", "alma.txt", "cukor.txt", "csiga.txt",
+                   "feladat 2.txt", "feladat 10.txt", "ostor.txt", "ozon.txt", "\xc3\xb6t.txt", "Zene.txt",
+                   "zene.txt", "zsemle.txt", "\xff.txt", "\xe1rv\xedz.txt"}},
+        OrderCase{"c_utf8", "C.UTF-8",
+                  {"2.txt", "10.txt", "algebra.txt", "\xc3\x81lgebra.txt", "alma.txt", "csiga.txt", "cukor.txt",
+                   "feladat 2.txt", "feladat 10.txt", "ostor.txt", "\xc3\xb6t.txt", "ozon.txt", "Zene.txt",
+                   "zene.txt", "zsemle.txt", "\xff.txt", "\xe1rv\xedz.txt"}},
+        OrderCase{"posix_name_with_modifier", "hu_HU.UTF-8@euro", {"cukor.txt", "csiga.txt"}},
+        OrderCase{"plain_c_is_the_root_order", "C", {"alma.txt", "Alma2.txt", "\xc3\x81lom.txt"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LocaleCase {
+    const char* name;
+    const char* lcAll;
+    const char* lcCollate;
+    const char* lang;
+    const char* locale;
+};
+
+class CollationLocale : public ::testing::TestWithParam<LocaleCase> {
+protected:
+    void TearDown() override
+    {
+        for (const auto& [variable, value] : saved_) {
+            if (value)
+                ::setenv(variable, value->c_str(), 1);
+            else
+                ::unsetenv(variable);
+        }
+    }
+    void set(const char* variable, const char* value)
+    {
+        const char* old = std::getenv(variable);
+        saved_.emplace_back(variable, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            ::setenv(variable, value, 1);
+        else
+            ::unsetenv(variable);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_P(CollationLocale, PicksAsTheCLibraryDoes)
+{
+    set("LC_ALL", GetParam().lcAll);
+    set("LC_COLLATE", GetParam().lcCollate);
+    set("LANG", GetParam().lang);
+    EXPECT_EQ(drill::collationLocale(), GetParam().locale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CollationLocale,
+    ::testing::Values(LocaleCase{"none_set_is_C", nullptr, nullptr, nullptr, "C"},
+                      LocaleCase{"lang", nullptr, nullptr, "hu_HU.UTF-8", "hu_HU.UTF-8"},
+                      LocaleCase{"lc_collate_over_lang", nullptr, "hu_HU.UTF-8", "en_US.UTF-8", "hu_HU.UTF-8"},
+                      LocaleCase{"lc_all_over_both", "C.UTF-8", "hu_HU.UTF-8", "hu_HU.UTF-8", "C.UTF-8"},
+                      LocaleCase{"empty_ones_do_not_count", "", "", "hu_HU.UTF-8", "hu_HU.UTF-8"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

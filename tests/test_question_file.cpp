@@ -1,6 +1,7 @@
 #include "drill/errors.h"
 #include "tests/memory_source.h"
 #include "drill/question_file.h"
+#include "tests/descriptors.h"
 #include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,14 @@ struct Question {
     std::vector<std::string> crib;
 };
 
-Question readBoth(const std::string& bytes, std::size_t blockSize)
+// Through the reader's own entry points, each from a fresh source.
+Question readBoth(const std::string& bytes, std::size_t maxRead)
 {
     Question q;
-    {
-        MemorySource source(bytes);
-        drill::LineReader reader(source, blockSize);
-        q.task = reader.readLine();
-    }
-    MemorySource source(bytes);
-    drill::LineReader reader(source, blockSize);
-    reader.readLine();
-    while (!reader.atEnd())
-        q.crib.push_back(reader.readLine());
+    MemorySource taskSource(bytes, {.maxRead = maxRead});
+    q.task = drill::readTask(taskSource);
+    MemorySource cribSource(bytes, {.maxRead = maxRead});
+    drill::readCrib(cribSource, [&q](std::string_view line) { q.crib.emplace_back(line); });
     return q;
 }
 
@@ -45,15 +41,26 @@ class LineReading : public ::testing::TestWithParam<std::tuple<LineCase, std::si
 
 TEST_P(LineReading, GivesTaskAndCrib)
 {
-    const auto& [c, blockSize] = GetParam();
-    const Question q = readBoth(c.bytes, blockSize);
+    const auto& [c, maxRead] = GetParam();
+    const Question q = readBoth(c.bytes, maxRead);
     EXPECT_EQ(q.task, c.task);
     EXPECT_EQ(q.crib, c.crib);
 }
 
 const LineCase kLineCases[] = {
     {"CrLf_three_lines", "a\r\nb\r\nc", "a", {"b", "c"}},
-    {"Lf_only_is_one_line", "a\nb\nc", "a\nb\nc", {}},
+    {"Lf_ends_lines_in_a_Linux_file", "a\nb\nc", "a", {"b", "c"}},
+    // The first line end decides how the file's lines end.
+    {"Lf_first_CrLf_ends_too_lone_Cr_stays", "a\nb\r\nc\rd\n", "a", {"b", "c\rd"}},
+    {"CrLf_first_Lf_stays", "a\r\nb\nc\r\nd", "a", {"b\nc", "d"}},
+    {"lone_Cr_first_Lf_stays", "a\rb\nc\r\nd", "a", {"b\nc", "d"}},
+    {"Lf_inside_a_CrLf_file_stays", "a\r\nb\r\nc\nd\r\n", "a", {"b", "c\nd"}},
+    {"no_line_end_CtrlZ_before_the_Lf", "a\x1a\nb\nc", "a", {}},
+    {"empty_first_line_of_a_Linux_file", "\nb\nc", "", {"b", "c"}},
+    {"empty_first_line_of_a_Windows_file", "\r\nb\nc", "", {"b\nc"}},
+    {"Lf_Lf_at_the_end_adds_one_empty_line", "a\nb\n\n", "a", {"b", ""}},
+    {"lone_Cr_at_the_end_of_a_Linux_file_stays", "a\nb\r", "a", {"b\r"}},
+    {"CtrlZ_ends_a_Linux_file", "a\nb\x1a\nc", "a", {"b"}},
     {"lone_Cr_ends_a_line", "a\rb\rc", "a", {"b", "c"}},
     {"Cr_Cr_Lf_is_an_empty_line_between", "a\r\r\nb", "a", {"", "b"}},
     {"CtrlZ_after_second_line_hides_the_rest", "a\r\nb\r\n\x1a" "c\r\nd", "a", {"b"}},
@@ -70,10 +77,10 @@ const LineCase kLineCases[] = {
 
 std::string caseName(const ::testing::TestParamInfo<LineReading::ParamType>& info)
 {
-    return std::string(std::get<0>(info.param).name) + "_block" + std::to_string(std::get<1>(info.param));
+    return std::string(std::get<0>(info.param).name) + "_read" + std::to_string(std::get<1>(info.param));
 }
 
-// Small blocks put every CR, LF and Ctrl-Z on a block boundary somewhere.
+// Short reads put every CR, LF and Ctrl-Z on a read's boundary somewhere.
 INSTANTIATE_TEST_SUITE_P(Table, LineReading,
                          ::testing::Combine(::testing::ValuesIn(kLineCases), ::testing::Values(1, 2, 3, 65536)),
                          caseName);
@@ -81,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LineReading,
 TEST(LineReading, LongLineHasNoLimit)
 {
     const std::string longLine(1'000'000, 'x');
-    const Question q = readBoth(longLine + "\r\n" + longLine, 65536);
+    const Question q = readBoth(longLine + "\r\n" + longLine, std::string::npos);
     EXPECT_EQ(q.task, longLine);
     ASSERT_EQ(q.crib.size(), 1u);
     EXPECT_EQ(q.crib[0], longLine);
@@ -89,7 +96,7 @@ TEST(LineReading, LongLineHasNoLimit)
 
 TEST(LineReading, FailureMidCribKeepsTheLinesBefore)
 {
-    MemorySource source("task\r\none\r\ntwo\r\nthree\r\n", 13);
+    MemorySource source("task\r\none\r\ntwo\r\nthree\r\n", {.failAfter = 13});
     std::vector<std::string> got;
     try {
         drill::readCrib(source, [&got](std::string_view line) { got.emplace_back(line); });

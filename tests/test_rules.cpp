@@ -205,6 +205,29 @@ TEST_F(Rules, RandomQuestionsDrawEveryItemAndRepeatForTheSameSeed)
     }
 }
 
+TEST_F(Rules, EachDrillStartSeedsFromTheClockReading)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        dir.write(name, "task");
+    window.items = {"a.txt", "b.txt", "c.txt"};
+    std::uint32_t reading = 1000;
+    drill::Drill clocked(state, window, [&reading] { return reading; });
+    const auto drawsAfterStart = [&] {
+        clocked.FormActivate();
+        std::vector<std::string> drawn;
+        for (int i = 0; i < 20; ++i) {
+            clocked.Button1Click();
+            drawn.push_back(state.QuestionFileName);
+        }
+        return drawn;
+    };
+    const std::vector<std::string> first = drawsAfterStart();
+    reading = 1001;
+    EXPECT_NE(drawsAfterStart(), first);
+    reading = 1000;
+    EXPECT_EQ(drawsAfterStart(), first);
+}
+
 // --- the crib reveal ---
 
 struct RevealCase {
@@ -241,7 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RevealCase{"one_line_gives_empty_pane", "task\r\n", ""},
                       RevealCase{"ctrlZ_hides_the_rest", "task\r\nb\r\n\x1a" "c\r\n", "b\n"},
                       RevealCase{"empty_last_line", "task\r\nb\r\n\r\n", "b\n\n"},
-                      RevealCase{"cp1250_crib", "task\r\n\xe1\r\nutf8 \xc3\xa1", "\xc3\xa1\nutf8 \xc3\xa1\n"}),
+                      RevealCase{"cp1250_crib", "task\r\n\xe1\r\nutf8 \xc3\xa1", "\xc3\xa1\nutf8 \xc3\xa1\n"},
+                      RevealCase{"linux_file", "task\nb\nc\n", "b\nc\n"},
+                      // Line breaks kept inside a line would break the pane's line.
+                      RevealCase{"inner_Lf_of_a_windows_file_is_a_blank", "task\r\nb\nc\r\n\nd", "b c\n d\n"},
+                      RevealCase{"inner_Cr_of_a_linux_file_is_a_blank", "task\nb\rc\n\rd\r", "b c\n d \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)
@@ -256,7 +283,7 @@ TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)
 TEST_F(Rules, ReadFailureMidCribKeepsTheLinesReadAndTheTimerOff)
 {
     drill::Drill failing(state, window, [] { return 1u; }, [](const std::string&) {
-        return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", 13);
+        return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", ReadLimits{.failAfter = 13});
     });
     failing.FormActivate();
     state.QuestionFileName = "q.txt";

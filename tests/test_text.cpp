@@ -35,4 +35,32 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"past_U10FFFF_is_not_utf8", "\xf4\x90\x80\x80", "\xc3\xb4\xef\xbf\xbd\xe2\x82\xac\xe2\x82\xac"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct FileNameCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+class FileNameDecoding : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(FileNameDecoding, Utf8WithEachStrayByteReplaced)
+{
+    std::u16string text = u"left over";
+    drill::decodeFileName(GetParam().bytes, text);
+    EXPECT_EQ(text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileNameDecoding,
+    ::testing::Values(FileNameCase{"utf8", "\xc3\xa1rv\xc3\xadz \xc5\x91.txt", u"\u00e1rv\u00edz \u0151.txt"},
+                      FileNameCase{"latin_bytes", "\xe1rv\xedz.txt", u"\ufffdrv\ufffdz.txt"},
+                      // Each byte of a cut-off sequence on its own.
+                      FileNameCase{"truncated_sequence", "\xe1\x80x", u"\ufffd\ufffdx"},
+                      FileNameCase{"overlong", "\xc0\xaf", u"\ufffd\ufffd"},
+                      FileNameCase{"surrogate", "\xed\xa0\x80", u"\ufffd\ufffd\ufffd"},
+                      FileNameCase{"three_bytes", "\xe2\x82\xac", u"\u20ac"},
+                      FileNameCase{"four_bytes_make_a_pair", "\xf0\x9f\x98\x80", u"\U0001F600"},
+                      FileNameCase{"empty", "", u""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

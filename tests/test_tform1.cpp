@@ -1,4 +1,8 @@
+#include "tests/double_click.h"
 #include "tests/widget_fixture.h"
+#include "tests/without_dac_override.h"
+
+#include "drill/text.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>
@@ -36,20 +40,30 @@ private Q_SLOTS:
     void geometry();
     void captions_data();
     void captions();
+    void labelWidths_data();
+    void labelWidths();
     void controlSettings();
     void fonts();
     void startUp();
     void drillStartRunsOnce();
     void tabOrder();
     void fileList();
+    void namesSortAsTheListShowsThem();
+    void fileListWithoutAThread();
     void doubleClickPosesThatFile();
+    void longTaskShowsItsBeginning();
+    void byteOrderMarkIsDropped();
+    void otherButtonsDoubleClickChangesNothing_data();
+    void otherButtonsDoubleClickChangesNothing();
     void randomQuestion();
     void emptyListGivesIndexError();
     void failedReadTouchesNoControl();
+    void unreadableFileIsListedButRefused();
     void countdownToRedZero();
     void reposingKeepsTheTimersRhythm();
     void scrollBarChangesLabel6Only();
     void reveal();
+    void revealShowsAnInnerLineFeedAsABlank();
     void confirmDialogLooksRight();
     void confirmAnswers_data();
     void confirmAnswers();
@@ -158,6 +172,27 @@ void TestTForm1::captions()
         QCOMPARE(qobject_cast<const QAbstractButton*>(control)->text(), caption);
 }
 
+void TestTForm1::labelWidths_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    // The widths the window was drawn with.
+    const std::pair<const char*, int> table[] = {{"Label1", 38}, {"Label2", 78}, {"Label3", 74},
+                                                 {"Label4", 49}, {"Label5", 165}, {"Label7", 78},
+                                                 {"Label9", 24}, {"Label10", 25}, {"Label11", 11}};
+    for (const auto& [name, width] : table)
+        QTest::newRow(name) << QString::fromLatin1(name) << width;
+}
+
+void TestTForm1::labelWidths()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    WidgetFixture f;
+    const auto* label = f.form().findChild<QLabel*>(name);
+    QVERIFY2(qAbs(label->width() - width) <= 1, qPrintable(QString::number(label->width())));
+}
+
 void TestTForm1::controlSettings()
 {
     WidgetFixture f;
@@ -197,8 +232,8 @@ void TestTForm1::fonts()
     const struct {
         const char* control;
         const char* family;
-    } expected[] = {{"Label5", "Liberation Sans"},
-                    {"Button1", "Liberation Sans"},
+    } expected[] = {{"Label5", "MS Sans Serif"},
+                    {"Button1", "MS Sans Serif"},
                     {"Memo1", "Liberation Mono"},
                     {"Memo2", "Liberation Mono"}};
     for (const auto& e : expected) {
@@ -252,6 +287,10 @@ void TestTForm1::tabOrder()
 void TestTForm1::fileList()
 {
     WidgetFixture f([](const QString& folder) {
+        // Made out of order, upper case among lower: neither the folder's
+        // order nor the bytes' order is the list's.
+        WidgetFixture::writeFile(folder + QStringLiteral("/E.txt"), "x");
+        WidgetFixture::writeFile(folder + QStringLiteral("/D.TXT"), "x");
         threeQuestions(folder);
         WidgetFixture::writeFile(folder + QStringLiteral("/.hidden.txt"), "x");
         WidgetFixture::writeFile(folder + QStringLiteral("/notes.md"), "x");
@@ -261,28 +300,134 @@ void TestTForm1::fileList()
     QStringList names;
     for (int i = 0; i < list->model()->rowCount(); ++i)
         names << list->model()->index(i, 0).data().toString();
-    QCOMPARE(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT"),
+                                 QStringLiteral("D.TXT"), QStringLiteral("E.txt")}));
     // Filled once: a file added later never shows up.
-    WidgetFixture::writeFile(f.folder() + QStringLiteral("/d.txt"), "x");
+    WidgetFixture::writeFile(f.folder() + QStringLiteral("/f.txt"), "x");
     f.form().hide();
     f.form().show();
-    QCOMPARE(list->model()->rowCount(), 3);
+    QCOMPARE(list->model()->rowCount(), 5);
+}
+
+void TestTForm1::namesSortAsTheListShowsThem()
+{
+    // The order decodes names without Qt; it must decode them as the list does.
+    for (const QByteArray& name :
+         {QByteArray("\xe1rv\xedz.txt"), QByteArray("\xe1\x80x"), QByteArray("\xf0\x90\x80"), QByteArray("\xc0\xaf"),
+          QByteArray("\xed\xa0\x80"), QByteArray("\xf4\x90\x80\x80"), QByteArray("a\x80\x80" "b"),
+          QByteArray("\xf8\x88\x80\x80\x80"), QByteArray("\xef\xbf\xbf\xc3\xa1"), QByteArray("\xf0\x9f\x98\x80")}) {
+        std::u16string decoded;
+        drill::decodeFileName(std::string_view(name.data(), static_cast<std::size_t>(name.size())), decoded);
+        QCOMPARE(QString::fromStdU16String(decoded), QFile::decodeName(name));
+    }
+}
+
+void TestTForm1::fileListWithoutAThread()
+{
+    // No thread to be had: the window reads the folder itself when shown.
+    QTemporaryDir folder;
+    for (const char* name : {"b.txt", "10.txt", "a.txt", "2.txt"})
+        WidgetFixture::writeFile(folder.path() + QLatin1Char('/') + QLatin1String(name), "task\r\n");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    drill::DrillState state;
+    TForm1 form(state, [](const std::exception&) {}, TForm1::PendingNames());
+    form.show();
+    QDir::setCurrent(previous);
+    const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
+    QStringList names;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        names << list->model()->index(i, 0).data().toString();
+    QCOMPARE(names, (QStringList{QStringLiteral("2.txt"), QStringLiteral("10.txt"), QStringLiteral("a.txt"),
+                                 QStringLiteral("b.txt")}));
 }
 
 void TestTForm1::doubleClickPosesThatFile()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
-    auto* list = f.child<QListView>("FileListBox1");
     f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("my answer"));
-    const QPoint onB = list->visualRect(list->model()->index(1, 0)).center();
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onB);
+    doubleClickRow(f.form(), 1);
     QVERIFY(f.errors().isEmpty());
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral(u"Feladat árvíz"));
     QCOMPARE(f.caption("Label15"), QStringLiteral("b.txt"));
     QCOMPARE(f.child<QPlainTextEdit>("Memo1")->toPlainText(), QString());
     QVERIFY(f.form().timer()->isActive());
     QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
+}
+
+void TestTForm1::longTaskShowsItsBeginning()
+{
+    QByteArray task = "Ford\xc3\xadtsd le magyarra:";
+    while (task.size() < 2000)
+        task += " the quick brown fox jumps over the lazy dog";
+    WidgetFixture f([&task](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/long.txt"), task + "\r\ncrib\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    auto* edit = f.child<QLineEdit>("Edit1");
+    for (int pose = 0; pose < 2; ++pose) {
+        f.form().feltesz("long.txt");
+        QVERIFY(edit->fontMetrics().horizontalAdvance(edit->text()) > 10 * edit->width());
+        QCOMPARE(edit->cursorPosition(), 0);
+        QVERIFY(!edit->hasSelectedText());
+        // The view follows the caret when drawn: the caret at the left edge
+        // means the box shows the task's beginning.
+        edit->repaint();
+        const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(caret.left() < 8, qPrintable(QString::number(caret.left())));
+        // A learner who went to the end and selected gets the start again.
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        edit->repaint();
+    }
+    QVERIFY(f.errors().isEmpty());
+}
+
+void TestTForm1::byteOrderMarkIsDropped()
+{
+    WidgetFixture f([](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"), "\xef\xbb\xbf" "Feladat\r\nmegold\xc3\xa1s\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("bom.txt");
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Feladat"));
+}
+
+void TestTForm1::otherButtonsDoubleClickChangesNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("button");
+    QTest::newRow("list, right button") << QStringLiteral("FileListBox1") << int(Qt::RightButton);
+    QTest::newRow("list, middle button") << QStringLiteral("FileListBox1") << int(Qt::MiddleButton);
+    QTest::newRow("crib pane, right button") << QStringLiteral("Memo2") << int(Qt::RightButton);
+}
+
+void TestTForm1::otherButtonsDoubleClickChangesNothing()
+{
+    QFETCH(QString, control);
+    QFETCH(int, button);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    auto* list = f.child<QListView>("FileListBox1");
+    auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    memo2->setPlainText(QStringLiteral("crib line\nanother"));
+    const QModelIndex current = list->currentIndex();
+    if (control == QStringLiteral("FileListBox1")) {
+        QTest::mouseDClick(list->viewport(), Qt::MouseButton(button), {},
+                           list->visualRect(list->model()->index(1, 0)).center());
+    } else {
+        QTest::mouseDClick(memo2->viewport(), Qt::MouseButton(button), {}, QPoint(10, 5));
+    }
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QString());
+    QCOMPARE(f.caption("Label15"), QString());
+    QVERIFY(!f.form().timer()->isActive());
+    QCOMPARE(f.state().QuestionFileName, std::string());
+    QCOMPARE(list->currentIndex(), current);
+    QCOMPARE(memo2->geometry(), QRect(304, 176, 281, 225));
+    QCOMPARE(memo2->toPlainText(), QStringLiteral("crib line\nanother"));
+    QVERIFY(f.errors().isEmpty());
 }
 
 void TestTForm1::randomQuestion()
@@ -314,17 +459,37 @@ void TestTForm1::failedReadTouchesNoControl()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
-    auto* list = f.child<QListView>("FileListBox1");
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    doubleClickRow(f.form(), 0);
     f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("answer"));
     QVERIFY(QFile::remove(f.folder() + QStringLiteral("/b.txt")));
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    doubleClickRow(f.form(), 1);
     QCOMPARE(f.errors(), QStringList{QStringLiteral("File not found")});
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task A"));
     QCOMPARE(f.caption("Label15"), QStringLiteral("a.txt"));
     QCOMPARE(f.child<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("answer"));
     QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
     QVERIFY(f.form().timer()->isActive());
+}
+
+void TestTForm1::unreadableFileIsListedButRefused()
+{
+    // Dropped before the window reads the folder, so that its reader too
+    // obeys the mode bits.
+    const WithoutDacOverride asLearner;
+    WidgetFixture f([](const QString& folder) {
+        threeQuestions(folder);
+        QVERIFY(QFile::setPermissions(folder + QStringLiteral("/b.txt"), {}));
+    });
+    QFile b(f.folder() + QStringLiteral("/b.txt"));
+    QVERIFY2(!b.open(QIODevice::ReadOnly), "cannot make a file unreadable for this process");
+    QVERIFY(f.showAndActivate());
+    const QAbstractItemModel* model = f.child<QListView>("FileListBox1")->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("b.txt"));
+    doubleClickRow(f.form(), 1);
+    QCOMPARE(f.errors(), QStringList{QStringLiteral("File access denied")});
+    QCOMPARE(f.caption("Label15"), QString());
+    QVERIFY(!f.form().timer()->isActive());
 }
 
 void TestTForm1::countdownToRedZero()
@@ -353,12 +518,14 @@ void TestTForm1::reposingKeepsTheTimersRhythm()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
+    QTimer* timer = f.form().timer();
     f.form().feltesz("a.txt");
-    const int id = f.form().timer()->timerId();
-    QVERIFY(id > 0);
+    // Part of the second gone, so that a restart would show as time gained.
+    QVERIFY(QTest::qWaitFor([timer] { return timer->remainingTime() <= timer->interval() - 10; }));
+    const int left = timer->remainingTime();
     f.form().feltesz("b.txt");
-    // A restarted timer would get a new id and a whole new second.
-    QCOMPARE(f.form().timer()->timerId(), id);
+    QVERIFY(timer->isActive());
+    QVERIFY2(timer->remainingTime() <= left, "the next tick comes later than the current second ends");
     QCOMPARE(f.state().SecondsLeft, 120);
 }
 
@@ -387,8 +554,7 @@ void TestTForm1::reveal()
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
     QCOMPARE(f.errors(), QStringList{QStringLiteral("I/O error 6")});
     f.errors().clear();
-    auto* list = f.child<QListView>("FileListBox1");
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    doubleClickRow(f.form(), 0);
     f.form().Timer1Timer();
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
     QVERIFY(f.errors().isEmpty());
@@ -399,11 +565,29 @@ void TestTForm1::reveal()
     QCOMPARE(f.child<QPlainTextEdit>("Memo2")->toPlainText(), QStringLiteral("A1\nA2\n"));
 }
 
+void TestTForm1::revealShowsAnInnerLineFeedAsABlank()
+{
+    WidgetFixture f([](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/w.txt"), "Task\r\none\ntwo\r\nthree\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("w.txt");
+    f.state().QuestionFileName = "w.txt";
+    f.form().Button2Click();
+    QVERIFY(f.errors().isEmpty());
+    const auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    QCOMPARE(memo2->toPlainText(), QStringLiteral("one two\nthree\n"));
+    QCOMPARE(memo2->document()->blockCount(), 3);
+}
+
 void TestTForm1::confirmDialogLooksRight()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
     f.form().feltesz("a.txt");
+    // Away from the centre, where a box centred on its window would show.
+    f.form().move(0, 0);
+    QCOMPARE(f.form().frameGeometry().topLeft(), QPoint(0, 0));
     withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
               [&](QWidget* modal) {
                   auto* box = qobject_cast<QMessageBox*>(modal);

@@ -1,5 +1,5 @@
 // A real drill window on the offscreen platform, in a fresh current folder,
-// with its errors collected instead of shown.
+// with its errors collected instead of shown unless a test hands in a handler.
 #pragma once
 
 #include "app/fonts.h"
@@ -7,9 +7,11 @@
 #include "ui/tform1.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -17,23 +19,38 @@
 #include <functional>
 #include <memory>
 
+// Makes a folder the current one, and the previous one current again when
+// it goes, however the test ends.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(previous_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    QString previous_;
+};
+
 class WidgetFixture {
 public:
-    explicit WidgetFixture(const std::function<void(const QString& folder)>& populate = {})
+    // Takes a handler's error in place of the collecting default, with the
+    // window it came from.
+    using ErrorHandler = std::function<void(QWidget* window, const std::exception& error)>;
+
+    explicit WidgetFixture(const std::function<void(const QString& folder)>& populate = {},
+                           ErrorHandler onError = {})
+        : onError_(std::move(onError))
     {
         tudod::setUpFonts();
-        previous_ = QDir::currentPath();
         if (populate)
             populate(folder_.path());
-        QDir::setCurrent(folder_.path());
         form_ = std::make_unique<TForm1>(state_, [this](const std::exception& e) {
-            errors_ << QString::fromUtf8(e.what());
+            if (onError_)
+                onError_(form_.get(), e);
+            else
+                errors_ << QString::fromUtf8(e.what());
         });
-    }
-    ~WidgetFixture()
-    {
-        form_.reset();
-        QDir::setCurrent(previous_);
     }
 
     // Shows the window and waits for drill start.
@@ -66,30 +83,46 @@ public:
     QString folder() const { return folder_.path(); }
 
 private:
+    // In this order, so that the window goes first and the folder last.
     QTemporaryDir folder_;
-    QString previous_;
+    CurrentFolder current_{folder_.path()};
     drill::DrillState state_;
     QStringList errors_;
+    ErrorHandler onError_;
     std::unique_ptr<TForm1> form_;
 };
 
-// Runs inspect on the next modal dialog once trigger has opened it; inspect
-// must close it.
+// Runs inspect on the next modal dialog once trigger has opened it. A dialog
+// that inspect leaves open is closed: a failed check returns from inspect
+// early, and an open dialog would keep trigger's exec() from ever returning.
 inline void withModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& inspect)
 {
     bool seen = false;
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [&] {
+    bool leftOpen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || seen)
             return;
         seen = true;
-        poll->stop();
+        poll.stop();
+        const QPointer<QWidget> open(modal);
         inspect(modal);
+        const auto closed = [&open] { return open == nullptr || !open->isVisible(); };
+        // A button pressed by its shortcut clicks a moment later.
+        const bool failed = QTest::currentTestFailed();
+        if (failed ? closed() : QTest::qWaitFor(closed))
+            return;
+        leftOpen = !failed;
+        // done() ends exec() even where a message box would refuse close().
+        if (auto* dialog = qobject_cast<QDialog*>(open.data()))
+            dialog->done(QDialog::Rejected);
+        else
+            open->close();
     });
-    poll->start();
+    poll.start();
     trigger();
-    delete poll;
     QVERIFY2(seen, "no modal dialog was shown");
+    QVERIFY2(!leftOpen, "the dialog was left open");
 }

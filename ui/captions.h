@@ -21,6 +21,8 @@ inline const QString kLabel11 = QStringLiteral(u"%:");
 inline const QString kButton1 = QStringLiteral(u"Új felcsi");
 inline const QString kButton2 = QStringLiteral(u"Puskázok");
 inline const QString kButton3 = QStringLiteral(u"Megcsináltam");
+// The title of the folder chooser that the menu's entry opens first.
+inline const QString kChooseFolder = QStringLiteral(u"A kérdések mappája");
 inline const QString kConfirmQuestion = QStringLiteral(u"Hibátlanul megoldottad?");
 
 // The platform's texts stay English, whatever the desktop's language.

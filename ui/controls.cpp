@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -21,7 +22,9 @@ QString systemText(std::string_view bytes)
 void DblClickPane::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseDoubleClickEvent(event);
-    Q_EMIT doubleClicked();
+    // Only the primary button's double-click is one.
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT doubleClicked();
 }
 
 void FileNameModel::setNames(std::vector<std::string> names)
@@ -70,8 +73,21 @@ void FileNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
+void FileListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     QListView::mouseDoubleClickEvent(event);
     Q_EMIT doubleClicked();
 }

@@ -72,6 +72,9 @@ Q_SIGNALS:
     void enterPressed();
 
 protected:
+    // Only the primary button picks a name or double-clicks; the others
+    // leave the list as it is.
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -78,20 +78,22 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, co
 
 } // namespace
 
-TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent)
+TForm1::PendingNames TForm1::readFolderAhead()
+{
+    try {
+        // The locale is looked up here: the environment is not the thread's to read.
+        return std::async(std::launch::async,
+                          [locale = drill::collationLocale()] { return drill::listQuestionFiles(".", locale); });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames names, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      state_(state), drill_(state, *this), onError_(std::move(onError))
+      state_(state), drill_(state, *this), onError_(std::move(onError)), pendingNames_(std::move(names))
 {
-    // The folder is read while Qt builds and shows the window, so that a
-    // folder of thousands of questions does not hold up the start; the list
-    // takes the names when the window is first shown.
-    try {
-        pendingNames_ = std::async(std::launch::async, [] { return drill::listQuestionFiles("."); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the folder is read when the window is shown.
-    }
-
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(captions::kWindow);
     setFont(pixelFont(QStringLiteral("MS Sans Serif")));
@@ -298,7 +300,7 @@ void TForm1::fillFileList()
     if (pendingNames_.valid())
         names = pendingNames_.get();
     else
-        names = drill::listQuestionFiles(".");
+        names = drill::listQuestionFiles(".", drill::collationLocale());
     fileNames_->setNames(std::move(names));
 }
 
@@ -373,6 +375,10 @@ void TForm1::setTaskText(std::string_view utf8)
         text.truncate(text.at(kTaskBoxLength - 1).isHighSurrogate() ? kTaskBoxLength - 1 : kTaskBoxLength);
     }
     Edit1->setText(text);
+    // The task's beginning in view: setText leaves the caret, and the view,
+    // at the end.
+    Edit1->setCursorPosition(0);
+    Edit1->deselect();
 }
 
 void TForm1::clearPane(drill::Pane pane)

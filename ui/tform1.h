@@ -50,7 +50,16 @@ public:
     // of megabytes would freeze the window for seconds at a time.
     static constexpr int kTaskBoxLength = 65536;
 
-    TForm1(drill::DrillState& state, ErrorHandler onError, QWidget* parent = nullptr);
+    // The current folder's question-file names, read on a thread of their
+    // own; not valid when no thread could be had, and the window then reads
+    // the folder itself when it is first shown.
+    using PendingNames = std::future<std::vector<std::string>>;
+    static PendingNames readFolderAhead();
+
+    // A folder of thousands of questions is read while Qt starts up, so the
+    // application starts the read before it makes the QApplication.
+    TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames names = readFolderAhead(),
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The event handlers, each bound to one control's event.
@@ -109,7 +118,7 @@ private:
     bool listFilled_ = false;
     bool centred_ = false;
     FileNameModel* fileNames_ = nullptr;
-    std::future<std::vector<std::string>> pendingNames_;
+    PendingNames pendingNames_;
 
     QLabel* Label1;
     QLabel* Label2;

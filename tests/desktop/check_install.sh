@@ -1,34 +1,49 @@
 #!/bin/bash
-# `cmake --install` puts the program, its desktop entry, its icon and its
-# AppStream metadata where a desktop looks for them, and the desktop's own
-# validators accept them.
+# `cmake --install` puts the program, its desktop entry, its icon, its
+# AppStream metadata and its manual page where a desktop looks for them, and
+# the desktop's own validators accept them.
 #
 # check_install.sh BUILD_DIR APP_ID
 set -u
-
-build=$1
-id=$2
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 source "$(dirname "$0")/checks.sh"
+checks_of_build "$@"
 
-cmake --install "$build" --prefix "$root/usr" >/dev/null || exit 1
-usr=$root/usr
+cmake --install "$build" --prefix "$work/usr" >/dev/null || exit 1
+usr=$work/usr
 desktop=$usr/share/applications/$id.desktop
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 icon=$usr/share/icons/hicolor/32x32/apps/tudod.png
+manual=$usr/share/man/man1/tudod.1.gz
 
 check "the program is installed" test -x "$usr/bin/tudod"
 check "the desktop entry is valid" desktop-file-validate "$desktop"
-check "the desktop entry starts the program by its name" grep -qx 'Exec=tudod' "$desktop"
+check "the desktop entry starts the program with the folder chooser" \
+    grep -qx 'Exec=tudod --choose-folder' "$desktop"
+# A desktop would offer the program for opening, or even open, any folder.
+check "the desktop entry claims no file type" not grep -q '^MimeType=' "$desktop"
 check "the desktop entry shows the installed icon" grep -qx 'Icon=tudod' "$desktop"
 check "the AppStream metadata is valid" appstreamcli validate --no-net "$metainfo"
 check "the AppStream metadata and the desktop entry it names are valid together" \
-    appstreamcli validate-tree --no-net "$root"
+    appstreamcli validate-tree --no-net "$work"
+check "the AppStream metadata names the licence" \
+    grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo"
 check "the icon is a 32 x 32 image in 16 colours" \
     sh -c "file -b '$icon' | grep -q '^PNG image data, 32 x 32, 4-bit colormap'"
 check "the example question files are installed" test -s "$usr/share/doc/tudod/examples/01_masodfoku.txt"
+
+# groff's warnings, asked for as Debian's package checker asks, then the
+# page as a reader sees it.
+LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$manual" >/dev/null 2>"$work/man.log"
+check "the manual page renders without warnings" test ! -s "$work/man.log"
+sed 's/^/# /' "$work/man.log"
+rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manual" 2>/dev/null)
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "QUESTION FILES" KEYS FILES "EXIT STATUS"; do
+    check "the manual page has $section" grep -qx "$section" <<<"$rendered"
+done
+check "the manual page's NAME line is tudod's" grep -q '^ *tudod - ' <<<"$rendered"
+for option in --choose-folder --help --version; do
+    check "the manual page tells of $option" grep -q -- "$option" <<<"$rendered"
+done
 
 [ "$failures" -eq 0 ]

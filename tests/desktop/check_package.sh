@@ -1,23 +1,21 @@
 #!/bin/bash
 # CPack makes a Debian package of the program whose dependencies are the
-# Debian packages it needs to run, and no tool it was built with.
+# Debian packages it needs to run, and no tool it was built with; Debian's
+# package checker, lintian, finds nothing wrong with it; and the package,
+# the program and its AppStream release tell one version.
 #
 # check_package.sh BUILD_DIR APP_ID
 set -u
-
-build=$1
-id=$2
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 source "$(dirname "$0")/checks.sh"
+checks_of_build "$@"
 
-if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1; then
-    cat "$out/cpack.log"
+# As the README makes it.
+if ! cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
     exit 1
 fi
-deb=$(find "$out" -maxdepth 1 -name 'tudod_*.deb')
+deb=$(find "$work" -maxdepth 1 -name 'tudod_*.deb')
 check "one package is made" test "$(echo "$deb" | wc -w)" -eq 1
 [ -f "$deb" ] || exit 1
 
@@ -36,8 +34,27 @@ done
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in ./usr/bin/tudod "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
-    ./usr/share/icons/hicolor/32x32/apps/tudod.png; do
+    ./usr/share/icons/hicolor/32x32/apps/tudod.png ./usr/share/man/man1/tudod.1.gz \
+    ./usr/share/doc/tudod/copyright ./usr/share/doc/tudod/changelog.gz; do
     check "it holds $path" grep -qx "$path" <<<"$contents"
 done
+
+version=$(dpkg-deb -f "$deb" Version)
+mkdir "$work/root"
+dpkg-deb -x "$deb" "$work/root"
+check "the program's --version is the package's $version, with no display" \
+    [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/tudod" --version)" = "tudod $version" ]
+check "the AppStream release is the package's version" \
+    grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/$id.metainfo.xml"
+check "the changelog's newest entry is the package's version" \
+    sh -c "zcat '$work/root/usr/share/doc/tudod/changelog.gz' | head -n 1 | grep -qF 'tudod ($version)'"
+
+# lintian at its default level: no error and no warning.
+command -v lintian >/dev/null || { fail "lintian is there (scripts/install-deps.sh installs it)"; exit 1; }
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1
+status=$?
+# As root it says that it would rather not be; that is no finding.
+grep -v '^running with root privileges' "$work/lintian.log" | sed 's/^/# /'
+check "lintian passes the package" [ "$status" -eq 0 ]
 
 [ "$failures" -eq 0 ]

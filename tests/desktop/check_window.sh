@@ -1,7 +1,8 @@
 #!/bin/bash
 # The program's window as a desktop sees it, checked from outside with the
 # standard X tools under a real window manager: its title, size, border,
-# title-bar buttons, icon and place, and closing it while a countdown runs.
+# title-bar buttons, icon and place, closing it while a countdown runs, and
+# the menu entry's folder chooser.
 #
 # check_window.sh TUDOD EXAMPLES_DIR
 set -u
@@ -155,6 +156,45 @@ expected=$(centred_position)
 check "on a small screen the window is centred across and at the top ($expected)" \
     eventually 5 frame_at "$expected"
 [ "${expected#* }" = 0 ] || fail "the small screen is lower than the window"
+xdotool key alt+F4
+eventually 5 not running "$app" || kill "$app"
+wait "$app"
+end_session
+
+# --- From the menu: the folder chooser, opened at the home folder ---
+# start_chooser: the program as the menu entry starts it, from a folder of
+# no questions; sets app, dialog.
+start_chooser() {
+    (cd / && exec "$tudod" --choose-folder) >>"$session_dir/tudod.log" 2>&1 &
+    app=$!
+    eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"
+    dialog=$(visible_window "$app")
+    # Keys go to the focused window: wait until the window manager has
+    # given the dialog the focus.
+    [ -n "$dialog" ] && eventually 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $dialog ]"
+}
+start_session 1024x768
+mkdir -p "$HOME/kerdesek"
+cp "$examples"/*.txt "$HOME/kerdesek"
+
+start_chooser
+check "the menu entry's start shows the chooser" [ -n "$dialog" ]
+check "the chooser asks for the questions' folder" \
+    [ "$(xprop -id "$dialog" -notype _NET_WM_NAME)" = "_NET_WM_NAME = \"A kérdések mappája\"" ]
+xdotool key Escape
+check "Cancel ends the program" eventually 5 not running "$app"
+running "$app" && kill "$app"
+wait "$app"
+status=$?
+check "the exit status after Cancel is 0 ($status)" [ "$status" -eq 0 ]
+
+# A name typed in the chooser is taken from where it opened: home.
+start_chooser
+xdotool type --delay 20 kerdesek
+xdotool key Return
+drill_window() { xdotool search --onlyvisible --pid "$app" --name "^$kTitle\$" | grep -q .; }
+check "the chosen folder's drill window shows" eventually 10 drill_window
+check "the program drills the folder chosen from home" [ "$(readlink "/proc/$app/cwd")" = "$HOME/kerdesek" ]
 xdotool key alt+F4
 eventually 5 not running "$app" || kill "$app"
 wait "$app"

@@ -15,3 +15,19 @@ check() {
     if "$@"; then pass "$what"; else fail "$what"; fi
 }
 not() { ! "$@"; }
+
+# checks_of_build BUILD_DIR APP_ID: the opening of the checks of what a
+# build installs and packages. Sets build, id and work, a folder of their
+# own that goes with the script.
+# shellcheck disable=SC2034 # the sourcing script uses them
+checks_of_build() {
+    if [ "$#" -ne 2 ]; then
+        echo "usage: $(basename "$0") BUILD_DIR APP_ID" >&2
+        exit 2
+    fi
+    build=$1
+    id=$2
+    work=$(mktemp -d)
+    # shellcheck disable=SC2064 # the folder is known now
+    trap "rm -rf '$work'" EXIT
+}

@@ -3,6 +3,7 @@
 // the zoom, the countdown and an error box. Run in a folder of question
 // files by nothing_written.sh, which watches what it does to the files.
 #include "app/application.h"
+#include "tests/double_click.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
@@ -77,14 +78,6 @@ void judge(TForm1* form, const char* answer)
         [form] { QTest::mouseClick(child(form, "Button3"), Qt::LeftButton); });
 }
 
-void doubleClickRow(TForm1* form, int row)
-{
-    auto* list = child<QListView>(form, "FileListBox1");
-    const QModelIndex index = list->model()->index(row, 0);
-    list->scrollTo(index);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-}
-
 void drive()
 {
     TForm1* form = findWindow();
@@ -110,7 +103,7 @@ void drive()
     int yes = 0;
     int no = 0;
     for (int row = 0; row < rows; ++row) {
-        doubleClickRow(form, row);
+        doubleClickRow(*form, row);
         check(form->timer()->isActive() && !task->text().isEmpty(), "a question is posed");
         QTest::keyClicks(answer, QStringLiteral("my answer"));
         form->Timer1Timer();

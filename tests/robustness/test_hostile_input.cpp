@@ -4,7 +4,10 @@
 #include "drill/errors.h"
 #include "drill/text.h"
 #include "ui/tform1.h"
+#include "tests/descriptors.h"
+#include "tests/double_click.h"
 #include "tests/widget_fixture.h"
+#include "tests/without_dac_override.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -12,16 +15,13 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 namespace {
@@ -33,14 +33,6 @@ QStringList boxTexts(const QStringList& errors)
     for (const QString& e : errors)
         texts << QString::fromStdString(drill::withFullStop(e.toStdString()));
     return texts;
-}
-
-int openDescriptors()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
 }
 
 template <std::size_t N>
@@ -89,36 +81,6 @@ struct Look {
     bool operator==(const Look&) const = default;
 };
 
-// Root reads a file whatever its mode bits say; without these two
-// capabilities it obeys them like any other user. Per thread, and given
-// back when the guard goes.
-class WithoutDacOverride {
-public:
-    WithoutDacOverride()
-    {
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        header_.pid = 0;
-        if (::syscall(SYS_capget, &header_, saved_) != 0)
-            return;
-        __user_cap_data_struct lowered[2];
-        std::memcpy(lowered, saved_, sizeof lowered);
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutDacOverride()
-    {
-        if (active_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutDacOverride(const WithoutDacOverride&) = delete;
-    WithoutDacOverride& operator=(const WithoutDacOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool active_ = false;
-};
-
 // Holds every descriptor the lowered limit leaves, until released.
 class DescriptorShortage {
 public:
@@ -153,15 +115,6 @@ private:
     bool limited_ = false;
     std::vector<int> held_;
 };
-
-void doubleClickRow(WidgetFixture& f, int row)
-{
-    auto* list = f.child<QListView>("FileListBox1");
-    const QModelIndex index = list->model()->index(row, 0);
-    list->scrollTo(index);
-    const QPoint centre = list->visualRect(index).center();
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
-}
 
 void reveal(WidgetFixture& f)
 {
@@ -217,12 +170,12 @@ void TestHostileInput::content_data()
     QTest::newRow("only Ctrl-Z") << QByteArray("\x1a") << QString() << QString();
     QTest::newRow("empty") << QByteArray() << QString() << QString();
 
-    // One line of every byte but CR and Ctrl-Z, over and over.
+    // One line of every byte but CR, LF and Ctrl-Z, over and over.
     QByteArray huge;
     huge.reserve(kHugeLine);
     for (qsizetype i = 0; huge.size() < kHugeLine; ++i) {
         const char c = static_cast<char>(i % 256);
-        if (c != '\r' && c != '\x1a')
+        if (c != '\r' && c != '\n' && c != '\x1a')
             huge += c;
     }
     const QString hugeText = QString::fromStdString(drill::decodeLine(huge.toStdString()));
@@ -244,7 +197,7 @@ void TestHostileInput::content()
     QFETCH(QString, crib);
     WidgetFixture f([&bytes](const QString& folder) { writeBytes(folder, "q.txt", bytes); });
     QVERIFY(f.showAndActivate());
-    doubleClickRow(f, 0);
+    doubleClickRow(f.form(), 0);
     QCOMPARE(f.errors(), QStringList());
     QCOMPARE(::task(f), task);
     QCOMPARE(f.caption("Label15"), QStringLiteral("q.txt"));
@@ -275,7 +228,7 @@ void TestHostileInput::changedAfterStartUp()
     QFETCH(QString, text);
     WidgetFixture f(twoQuestions);
     QVERIFY(f.showAndActivate());
-    doubleClickRow(f, 0);
+    doubleClickRow(f.form(), 0);
     f.form().Timer1Timer();
     f.child<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("answer"));
     f.child<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("notes"));
@@ -310,8 +263,8 @@ void TestHostileInput::changedAfterStartUp()
     }
 
     const Look before = Look::of(f);
-    const int descriptors = openDescriptors();
-    doubleClickRow(f, 1);
+    const int descriptors = openDescriptorCount();
+    doubleClickRow(f.form(), 1);
     QCOMPARE(boxTexts(f.errors()), QStringList{text});
     QVERIFY(Look::of(f) == before);
     QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
@@ -323,7 +276,7 @@ void TestHostileInput::changedAfterStartUp()
     QVERIFY(!f.form().timer()->isActive());
     QCOMPARE(crib(f), QString());
     QCOMPARE(task(f), QStringLiteral("first"));
-    QCOMPARE(openDescriptors(), descriptors);
+    QCOMPARE(openDescriptorCount(), descriptors);
 }
 
 void TestHostileInput::oddNames()
@@ -358,7 +311,7 @@ void TestHostileInput::oddNames()
     for (int row = 0; row < model->rowCount(); ++row) {
         const QByteArray& name = names[row];
         QCOMPARE(model->index(row, 0).data().toString(), QFile::decodeName(name));
-        doubleClickRow(f, row);
+        doubleClickRow(f.form(), row);
         QCOMPARE(f.errors(), QStringList());
         QCOMPARE(task(f), QString::fromLatin1("task of " + name.toHex()));
         QCOMPARE(f.caption("Label15"), QFile::decodeName(name));
@@ -373,7 +326,7 @@ void TestHostileInput::descriptorsRunOut()
 {
     WidgetFixture f(twoQuestions);
     QVERIFY(f.showAndActivate());
-    doubleClickRow(f, 0);
+    doubleClickRow(f.form(), 0);
     f.form().Timer1Timer();
     f.child<QPlainTextEdit>("Memo2")->setPlainText(QStringLiteral("notes"));
     QCOMPARE(f.errors(), QStringList());
@@ -385,7 +338,7 @@ void TestHostileInput::descriptorsRunOut()
         QVERIFY2(fd < 0 && errno == EMFILE, "cannot use up the descriptors");
 
         const Look before = Look::of(f);
-        doubleClickRow(f, 1);
+        doubleClickRow(f.form(), 1);
         QCOMPARE(boxTexts(f.errors()), QStringList{QStringLiteral("Too many open files.")});
         QVERIFY(Look::of(f) == before);
         f.errors().clear();
@@ -396,7 +349,7 @@ void TestHostileInput::descriptorsRunOut()
         // Descriptors free again: everything works, under the same limit.
         shortage.release();
         f.errors().clear();
-        doubleClickRow(f, 1);
+        doubleClickRow(f.form(), 1);
         reveal(f);
         QCOMPARE(f.errors(), QStringList());
         QCOMPARE(task(f), QStringLiteral("second"));
@@ -418,7 +371,7 @@ void TestHostileInput::hundredThousandFiles()
     QCOMPARE(model->index(0, 0).data().toString(), name(0));
     QCOMPARE(model->index(kFiles - 1, 0).data().toString(), name(kFiles - 1));
 
-    doubleClickRow(f, kFiles - 1);
+    doubleClickRow(f.form(), kFiles - 1);
     QCOMPARE(task(f), QStringLiteral("task 99999"));
     QTest::mouseClick(f.child("Button1"), Qt::LeftButton);
     QCOMPARE(f.errors(), QStringList());

@@ -1,0 +1,324 @@
+// Each case forks and runs tudod::run() in the child, as main() does, with
+// its standard output and error in files: run() makes its own
+// QApplication, which a process may make only once. The child has no
+// display unless the case needs a window, so any GUI object made where
+// none is wanted aborts the child.
+#include "app/application.h"
+#include "ui/tform1.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <linux/capability.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The window, once drill start has run: the listed names and the task of
+// the first one posed. Any message box is answered with OK, its text
+// reported. Lines go to standard output for the parent to compare.
+void reportWindow()
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, polls = 0]() mutable {
+        // A guard against a hang, not a time limit under test.
+        if (++polls > 3000) {
+            std::puts("nothing came");
+            QApplication::exit(1);
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::printf("box: %s\n", box->text().toUtf8().constData());
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TForm1*>(widget);
+            if (form == nullptr || !form->hasActivated())
+                continue;
+            poll->stop();
+            auto* list = form->findChild<QListView*>(QStringLiteral("FileListBox1"));
+            const QAbstractItemModel* names = list->model();
+            std::string listed;
+            for (int row = 0; row < names->rowCount(); ++row)
+                listed += ' ' + names->index(row, 0).data().toString().toStdString();
+            std::printf("title: %s\nlist:%s\n", form->windowTitle().toUtf8().constData(), listed.c_str());
+            list->setCurrentIndex(names->index(0, 0));
+            form->FileListBox1DblClick();
+            std::printf("task: %s\n",
+                        form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text().toUtf8().constData());
+            QApplication::quit();
+            return;
+        }
+    });
+    poll->start();
+}
+
+void reportWindowOnceRunning()
+{
+    QTimer::singleShot(0, reportWindow);
+}
+
+// Root enters any folder; without these two capabilities the permission
+// bits count. The child ends soon after, so nothing is put back.
+bool dropDacOverride()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+enum class Display { None, Offscreen };
+
+struct Start {
+    std::vector<std::string> arguments;
+    Display display = Display::None;
+    bool withoutDacOverride = false;
+    // The chooser's answer; it reports that it was asked, and where.
+    std::string choice;
+};
+
+Start noDisplay(std::vector<std::string> arguments)
+{
+    Start how;
+    how.arguments = std::move(arguments);
+    return how;
+}
+
+Start withoutDacOverride(std::vector<std::string> arguments)
+{
+    Start how = noDisplay(std::move(arguments));
+    how.withoutDacOverride = true;
+    return how;
+}
+
+Start offscreen(std::vector<std::string> arguments, std::string choice = {})
+{
+    Start how = noDisplay(std::move(arguments));
+    how.display = Display::Offscreen;
+    how.choice = std::move(choice);
+    return how;
+}
+
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/tudod-start.XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        base_ = name;
+        fs::create_directories(base_ / "home");
+        fs::create_directories(base_ / "runtime");
+        fs::permissions(base_ / "runtime", fs::perms::owner_all);
+        fs::create_directories(base_ / "kerdesek");
+        writeFile(base_ / "kerdesek" / "b.txt", "Second\r\ncrib\r\n");
+        writeFile(base_ / "kerdesek" / "a.txt", "First task\r\ncrib\r\n");
+        fs::create_directories(base_ / "zart");
+        writeFile(base_ / "zart" / "c.txt", "Locked\r\n");
+        fs::permissions(base_ / "zart", fs::perms::owner_read | fs::perms::owner_write);
+        writeFile(base_ / "file.txt", "Not a folder\r\n");
+        writeFile(base_ / "here.txt", "Here\r\n");
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(base_ / "zart", fs::perms::owner_all, ignored);
+        fs::remove_all(base_, ignored);
+    }
+
+    // Runs the program in base_ as the case says.
+    Outcome start(const Start& how)
+    {
+        const fs::path out = base_ / "stdout";
+        const fs::path err = base_ / "stderr";
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::freopen(out.c_str(), "w", stdout);
+            std::freopen(err.c_str(), "w", stderr);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::unsetenv("QT_QPA_PLATFORM");
+            ::setenv("HOME", (base_ / "home").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", (base_ / "runtime").c_str(), 1);
+            if (how.display == Display::Offscreen) {
+                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                qAddPreRoutine(reportWindowOnceRunning);
+            }
+            if (::chdir(base_.c_str()) != 0 || (how.withoutDacOverride && !dropDacOverride()))
+                ::_exit(99);
+            std::vector<char*> argv{const_cast<char*>("tudod")};
+            for (const std::string& argument : how.arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            const std::string choice = how.choice;
+            const int status = tudod::run(static_cast<int>(argv.size() - 1), argv.data(), tudod::RunMode::Normal,
+                                          [&choice](const QString& startFolder) {
+                                              std::printf("chooser at: %s\n", startFolder.toUtf8().constData());
+                                              return QString::fromStdString(choice);
+                                          });
+            std::fflush(nullptr);
+            ::_exit(status);
+        }
+        Outcome outcome;
+        int wstatus = 0;
+        if (child < 0 || ::waitpid(child, &wstatus, 0) != child)
+            return outcome;
+        outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        outcome.out = readAll(out);
+        outcome.err = readAll(err);
+        return outcome;
+    }
+
+    fs::path base_;
+};
+
+// Qt's platform plugins may say things of their own on standard error; the
+// program's lines all start with its name.
+std::string programLines(const std::string& err)
+{
+    std::istringstream lines(err);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("tudod", 0) == 0 || line.rfind("Try ", 0) == 0)
+            kept += line + '\n';
+    return kept;
+}
+
+struct Case {
+    const char* name;
+    Start how;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void expect(const Outcome& outcome, const Case& row)
+{
+    EXPECT_EQ(outcome.status, row.status) << outcome.err;
+    EXPECT_EQ(outcome.out, row.out);
+    EXPECT_EQ(row.how.display == Display::None ? outcome.err : programLines(outcome.err), row.err);
+}
+
+const std::string kWindowInKerdesek = "title: Tudod a Vartonit?\nlist: a.txt b.txt\ntask: First task\n";
+
+TEST_F(StartTest, FolderArgument)
+{
+    const Case cases[] = {
+        {"no folder: the current one, nothing asked", offscreen({}), 0,
+         "title: Tudod a Vartonit?\nlist: file.txt here.txt\ntask: Not a folder\n", ""},
+        {"a folder of question files: listed bare, posed from there", offscreen({"kerdesek"}), 0,
+         kWindowInKerdesek, ""},
+        {"a missing folder", noDisplay({"nincs"}), 2, "",
+         "tudod: cannot open folder 'nincs': No such file or directory\n"},
+        {"a plain file", noDisplay({"file.txt"}), 2, "", "tudod: cannot open folder 'file.txt': Not a directory\n"},
+        {"a folder without the execute bit", withoutDacOverride({"zart"}), 2, "",
+         "tudod: cannot open folder 'zart': Permission denied\n"},
+        {"an empty name", noDisplay({""}), 2, "", "tudod: cannot open folder '': No such file or directory\n"},
+        {"a name not in UTF-8, byte for byte", noDisplay({"k\xe9rd\xe9s"}), 2, "",
+         "tudod: cannot open folder 'k\xe9rd\xe9s': No such file or directory\n"},
+        {"after --, a name with a dash is a folder", noDisplay({"--", "-reverse"}), 2, "",
+         "tudod: cannot open folder '-reverse': No such file or directory\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+}
+
+TEST_F(StartTest, OptionsNeedNoDisplay)
+{
+    const std::string hint = "Try 'tudod --help' for more information.\n";
+    const Case cases[] = {
+        {"--version", noDisplay({"--version"}), 0, "tudod " TUDOD_VERSION "\n", ""},
+        {"-v", noDisplay({"-v"}), 0, "tudod " TUDOD_VERSION "\n", ""},
+        {"an unknown long option", noDisplay({"--bogus"}), 2, "", "tudod: Unknown option 'bogus'.\n" + hint},
+        {"an unknown short option, before a folder", noDisplay({"-x", "kerdesek"}), 2, "",
+         "tudod: Unknown option 'x'.\n" + hint},
+        {"two folders", noDisplay({"kerdesek", "zart"}), 2, "", "tudod: one FOLDER at most\n" + hint},
+        {"the chooser and a folder", noDisplay({"--choose-folder", "kerdesek"}), 2, "",
+         "tudod: --choose-folder takes no FOLDER\n" + hint},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+}
+
+TEST_F(StartTest, HelpNamesTheArgumentTheOptionsAndTheFileFormat)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const Outcome outcome = start(noDisplay({option}));
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out.rfind("Usage: tudod [OPTION] [FOLDER]\n", 0), 0u) << outcome.out;
+        for (const char* part : {"  FOLDER ", "  --choose-folder ", "  -h, --help ", "  -v, --version ", "first line",
+                                 "CR LF", "UTF-8", "Windows-1250", "tudod(1)"})
+            EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
+    }
+}
+
+TEST_F(StartTest, TheMenusChooser)
+{
+    const std::string asked = "chooser at: " + (base_ / "home").string() + "\n";
+    const std::string missing = (base_ / "nincs").string();
+    const Case cases[] = {
+        {"Cancel: no window, status 0", offscreen({"--choose-folder"}), 0, asked, ""},
+        {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, (base_ / "kerdesek").string()),
+         0, asked + kWindowInKerdesek, ""},
+        {"a choice that cannot be entered: the error box, no window, status 2",
+         offscreen({"--choose-folder"}, missing), 2,
+         asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n",
+         "tudod: cannot open folder '" + missing + "': No such file or directory\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// Without fonts-wine's "MS Sans Serif" the window falls back on Liberation
+// Sans: a process of its own, as the fonts are set up once per process.
+#include "tests/widget_fixture.h"
+
+#include <QFontInfo>
+
+class TestFontFallback : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { tudod::setUpFonts("/nonexistent/ms_sans_serif.ttf"); }
+
+    void liberationSansStandsIn()
+    {
+        WidgetFixture f;
+        for (const char* control : {"Label1", "Button1"})
+            QCOMPARE(QFontInfo(f.child(control)->font()).family(), QStringLiteral("Liberation Sans"));
+    }
+};
+
+QTEST_MAIN(TestFontFallback)
+#include "test_font_fallback.moc"
