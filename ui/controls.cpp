@@ -1,7 +1,9 @@
 #include "ui/controls.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -88,4 +90,34 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
     }
     QListView::mouseDoubleClickEvent(event);
     Q_EMIT doubleClicked();
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event)
+{
+    // Either Enter, the keypad's too; with another modifier the key is Qt's.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        Q_EMIT enterPressed();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void FileListBox::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    // Qt announces the list itself after this handler, over anything said
+    // here, and says nothing of its current item: that comes next.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QModelIndex current = currentIndex();
+            if (!QAccessible::isActive() || !hasFocus() || !current.isValid())
+                return;
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(current.row());
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
 }

@@ -58,7 +58,9 @@ public:
 };
 
 // A list that reports a double-click anywhere on it, on a name or not: the
-// handler then works with whatever the current item is.
+// handler then works with whatever the current item is. Enter reports
+// itself the same way, so that a name can be posed without a mouse, and a
+// screen reader hears which name is current when the list takes the focus.
 class FileListBox : public QListView {
     Q_OBJECT
 
@@ -67,10 +69,13 @@ public:
 
 Q_SIGNALS:
     void doubleClicked();
+    void enterPressed();
 
 protected:
     // Only the primary button picks a name or double-clicks; the others
     // leave the list as it is.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 };

@@ -2,6 +2,7 @@
 
 #include "drill/errors.h"
 #include "drill/file_list.h"
+#include "ui/accessibility.h"
 #include "ui/captions.h"
 #include "ui/centring.h"
 #include "ui/controls.h"
@@ -105,15 +106,15 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     Label3 = makeLabel("Label3", 304, 160, captions::kLabel3);
     Label4 = makeLabel("Label4", 304, 8, captions::kLabel4);
     Label5 = makeLabel("Label5", 24, 16, captions::kLabel5);
-    Label6 = makeLabel("Label6", 144, 16, QString());
+    Label6 = makeLabel<NumberLabel>("Label6", 144, 16, QString());
     Label7 = makeLabel("Label7", 24, 56, captions::kLabel7);
-    Label8 = makeLabel("Label8", 112, 56, QString());
+    Label8 = makeLabel<NumberLabel>("Label8", 112, 56, QString());
     Label9 = makeLabel("Label9", 216, 16, captions::kLabel9);
     Label10 = makeLabel("Label10", 216, 32, captions::kLabel10);
     Label11 = makeLabel("Label11", 224, 48, captions::kLabel11);
-    Label12 = makeLabel("Label12", 248, 16, QString());
-    Label13 = makeLabel("Label13", 248, 32, QString());
-    Label14 = makeLabel("Label14", 248, 48, QString());
+    Label12 = makeLabel<NumberLabel>("Label12", 248, 16, QString());
+    Label13 = makeLabel<NumberLabel>("Label13", 248, 32, QString());
+    Label14 = makeLabel<NumberLabel>("Label14", 248, 48, QString());
     Label15 = makeLabel("Label15", 48, 120, QString());
 
     Memo1 = new QPlainTextEdit(this);
@@ -165,6 +166,19 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     // Qt's default coarse timer may be 5 % off; 300 ticks should take 300 s.
     Timer1->setTimerType(Qt::PreciseTimer);
 
+    accessibility::installInterfaces();
+    accessibility::nameBy(Label1, Edit1);
+    accessibility::nameBy(Label2, Memo1);
+    accessibility::nameBy(Label3, Memo2);
+    accessibility::nameBy(Label4, FileListBox1);
+    accessibility::nameBy(Label5, ScrollBar1);
+    // The time limit stands in the gap of the caption that names the bar.
+    accessibility::describeBy(Label5, Label6);
+    accessibility::describeBy(Label7, Label8);
+    accessibility::describeBy(Label9, Label12);
+    accessibility::describeBy(Label10, Label13);
+    accessibility::describeBy(Label11, Label14);
+
     setTabOrder(Memo1, Edit1);
     setTabOrder(Edit1, Memo2);
     setTabOrder(Memo2, FileListBox1);
@@ -176,6 +190,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(FileListBox1, &FileListBox::doubleClicked, this, &TForm1::FileListBox1DblClick);
+    connect(FileListBox1, &FileListBox::enterPressed, this, &TForm1::FileListBox1DblClick);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -190,9 +205,10 @@ bool TForm1::hasActivated() const
 
 TForm1::~TForm1() = default;
 
-QLabel* TForm1::makeLabel(const char* name, int left, int top, const QString& caption)
+template <typename Label>
+Label* TForm1::makeLabel(const char* name, int left, int top, const QString& caption)
 {
-    auto* label = new QLabel(this);
+    auto* label = new Label(this);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -415,7 +431,7 @@ void TForm1::setTimerOn(bool on)
 
 drill::Answer TForm1::confirm()
 {
-    QMessageBox box(QMessageBox::Question, captions::kConfirmTitle, captions::kConfirmQuestion, QMessageBox::NoButton,
+    QuestionBox box(QMessageBox::Question, captions::kConfirmTitle, captions::kConfirmQuestion, QMessageBox::NoButton,
                     this);
     box.setObjectName(QStringLiteral("ConfirmBox"));
     // One role for all three keeps them left to right in this order under

@@ -34,6 +34,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class FileListBox;
 class FileNameModel;
+class NumberLabel;
 class QPushButton;
 class QScrollBar;
 class QTimer;
@@ -107,7 +108,8 @@ private:
     void guarded(Handler&& handler);
 
     QLabel* label(drill::Caption which) const;
-    QLabel* makeLabel(const char* name, int left, int top, const QString& caption);
+    template <typename Label = QLabel>
+    Label* makeLabel(const char* name, int left, int top, const QString& caption);
 
     drill::DrillState& state_;
     drill::Drill drill_;
@@ -123,15 +125,15 @@ private:
     QLabel* Label3;
     QLabel* Label4;
     QLabel* Label5;
-    QLabel* Label6;
+    NumberLabel* Label6;
     QLabel* Label7;
-    QLabel* Label8;
+    NumberLabel* Label8;
     QLabel* Label9;
     QLabel* Label10;
     QLabel* Label11;
-    QLabel* Label12;
-    QLabel* Label13;
-    QLabel* Label14;
+    NumberLabel* Label12;
+    NumberLabel* Label13;
+    NumberLabel* Label14;
     QLabel* Label15;
     QPlainTextEdit* Memo1;
     QLineEdit* Edit1;

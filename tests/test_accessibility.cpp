@@ -1,0 +1,305 @@
+// The window as a screen reader reads it, through Qt's accessibility
+// interfaces: what each control is called, what each number counts, what
+// the message boxes say, and what is announced while the learner works.
+#include "tests/widget_fixture.h"
+
+#include "app/application.h"
+#include "drill/errors.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+void threeQuestions(const QString& folder)
+{
+    WidgetFixture::writeFile(folder + QStringLiteral("/a.txt"), "Task A\r\nA1\r\n");
+    WidgetFixture::writeFile(folder + QStringLiteral("/b.txt"), "Feladat \xe1rv\xedz\r\nb1\r\n");
+    WidgetFixture::writeFile(folder + QStringLiteral("/c.txt"), "Task C");
+}
+
+QAccessibleInterface* ifaceOf(QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QList<QAccessibleInterface*> related(QObject* object, QAccessible::Relation relation)
+{
+    QList<QAccessibleInterface*> found;
+    const auto relations = ifaceOf(object)->relations(relation);
+    for (const auto& [iface, kind] : relations)
+        found << iface;
+    return found;
+}
+
+// The names of the push buttons anywhere under iface, left to right.
+QStringList buttonNames(QAccessibleInterface* iface)
+{
+    QList<QAccessibleInterface*> buttons;
+    const std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (child->role() == QAccessible::Button)
+                buttons << child;
+            collect(child);
+        }
+    };
+    collect(iface);
+    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->rect().x() < b->rect().x(); });
+    QStringList names;
+    for (auto* button : buttons)
+        names << button->text(QAccessible::Name);
+    return names;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void windowIsANamedFrame();
+    void controls_data();
+    void controls();
+    void everyFocusableControlIsNamed();
+    void scrollBarReadsInSeconds();
+    void numbers_data();
+    void numbers();
+    void messageBoxes_data();
+    void messageBoxes();
+    void enterOnTheList_data();
+    void enterOnTheList();
+    void listAnnouncesItsCurrentName();
+};
+
+void TestAccessibility::windowIsANamedFrame()
+{
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    QAccessibleInterface* window = ifaceOf(&f.form());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Tudod a Vartonit?"));
+    QVERIFY(window->state().active);
+}
+
+void TestAccessibility::controls_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("task box") << "Edit1" << QAccessible::EditableText << QStringLiteral("Feladat");
+    QTest::newRow("answer pane") << "Memo1" << QAccessible::EditableText << QStringLiteral(u"Ide írd a választ");
+    QTest::newRow("crib pane") << "Memo2" << QAccessible::EditableText << QStringLiteral("Itt lesz a puska");
+    QTest::newRow("file list") << "FileListBox1" << QAccessible::List << QStringLiteral("Filenevek");
+    QTest::newRow("time limit") << "ScrollBar1" << QAccessible::ScrollBar
+                                << QStringLiteral(u"Rendellkezésre álló idő (sec)");
+    QTest::newRow("Button1") << "Button1" << QAccessible::Button << QStringLiteral(u"Új felcsi");
+    QTest::newRow("Button2") << "Button2" << QAccessible::Button << QStringLiteral(u"Puskázok");
+    QTest::newRow("Button3") << "Button3" << QAccessible::Button << QStringLiteral(u"Megcsináltam");
+}
+
+void TestAccessibility::controls()
+{
+    QFETCH(QString, object);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    QAccessibleInterface* iface = ifaceOf(f.child(object.toLatin1().constData()));
+    QCOMPARE(iface->role(), role);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    // Each reads as a part of the window.
+    QCOMPARE(iface->parent()->object(), &f.form());
+}
+
+void TestAccessibility::everyFocusableControlIsNamed()
+{
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    int focusable = 0;
+    const auto widgets = f.form().findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(&f.form()))
+            continue;
+        ++focusable;
+        QVERIFY2(!ifaceOf(widget)->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+    }
+    QCOMPARE(focusable, 8);
+}
+
+void TestAccessibility::scrollBarReadsInSeconds()
+{
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    auto* bar = f.child<QScrollBar>("ScrollBar1");
+    QAccessibleValueInterface* value = ifaceOf(bar)->valueInterface();
+    QVERIFY(value != nullptr);
+    QCOMPARE(value->currentValue().toInt(), 120);
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 300);
+    bar->setValue(45);
+    QCOMPARE(value->currentValue().toInt(), 45);
+    QCOMPARE(ifaceOf(bar)->text(QAccessible::Value), QStringLiteral("45"));
+}
+
+void TestAccessibility::numbers_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QString>("shown");
+
+    // After a question posed, one tick and the answer Yes.
+    QTest::newRow("countdown") << "Label8" << "Label7" << QStringLiteral(u"Visszaszámlálás") << "120";
+    QTest::newRow("yes tally") << "Label12" << "Label9" << QStringLiteral("Igen") << "1";
+    QTest::newRow("no tally") << "Label13" << "Label10" << QStringLiteral("Nem") << "0";
+    QTest::newRow("percentage") << "Label14" << "Label11" << QStringLiteral("%") << "100";
+    QTest::newRow("time limit") << "Label6" << "Label5" << QStringLiteral(u"Rendellkezésre álló idő (sec)") << "120";
+}
+
+void TestAccessibility::numbers()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, caption);
+    QFETCH(QString, counts);
+    QFETCH(QString, shown);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("a.txt");
+    f.form().Timer1Timer();
+    withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
+              [](QWidget* box) { QTest::mouseClick(box->findChild<QWidget*>(QStringLiteral("Yes")), Qt::LeftButton); });
+    QWidget* numberLabel = f.child(number.toLatin1().constData());
+    QWidget* captionLabel = f.child(caption.toLatin1().constData());
+    QAccessibleInterface* iface = ifaceOf(numberLabel);
+    QCOMPARE(iface->role(), QAccessible::StaticText);
+    // The number first, then what it counts.
+    QCOMPARE(iface->text(QAccessible::Name), shown);
+    QCOMPARE(iface->text(QAccessible::Description), counts);
+    QCOMPARE(related(numberLabel, QAccessible::Label), QList<QAccessibleInterface*>{ifaceOf(captionLabel)});
+    QCOMPARE(related(captionLabel, QAccessible::Labelled), QList<QAccessibleInterface*>{iface});
+}
+
+void TestAccessibility::messageBoxes_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("buttons");
+
+    QTest::newRow("confirm box") << true << QAccessible::Dialog << QStringLiteral("Confirm")
+                                 << QStringLiteral(u"Hibátlanul megoldottad?")
+                                 << QStringList{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
+    QTest::newRow("error box") << false << QAccessible::AlertMessage << QStringLiteral("Tudod")
+                               << QStringLiteral("List index out of bounds (-1)") << QStringList{QStringLiteral("OK")};
+}
+
+void TestAccessibility::messageBoxes()
+{
+    QFETCH(bool, confirm);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QStringList, buttons);
+    const QString applicationName = QApplication::applicationName();
+    QApplication::setApplicationName(QStringLiteral("Tudod"));
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("a.txt");
+    const auto open = [&] {
+        if (confirm)
+            QTest::mouseClick(f.child("Button3"), Qt::LeftButton);
+        else
+            tudod::showErrorBox(&f.form(), drill::ListIndexError(-1));
+    };
+    withModal(open, [&](QWidget* modal) {
+        QAccessibleInterface* box = ifaceOf(modal);
+        QCOMPARE(box->role(), role);
+        QCOMPARE(box->text(QAccessible::Name), name);
+        QCOMPARE(box->text(QAccessible::Value), text);
+        QCOMPARE(buttonNames(box), buttons);
+        // The dialog's question is its description too, which a reader
+        // speaks after the title; an alert's text it reads of itself.
+        if (role == QAccessible::Dialog)
+            QCOMPARE(box->text(QAccessible::Description), text);
+        modal->close();
+    });
+    QApplication::setApplicationName(applicationName);
+}
+
+void TestAccessibility::enterOnTheList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QStringList>("errors");
+
+    const QString b = QStringLiteral(u"Feladat árvíz");
+    const QStringList none;
+    const QStringList outOfBounds{QStringLiteral("List index out of bounds (-1)")};
+    QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1 << b << none;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1 << b << none;
+    QTest::newRow("Enter, none current") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << -1 << QString()
+                                         << outOfBounds;
+    QTest::newRow("keypad Enter, none current")
+        << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << -1 << QString() << outOfBounds;
+    QTest::newRow("Ctrl+Enter is not Enter")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << QString() << none;
+}
+
+void TestAccessibility::enterOnTheList()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, current);
+    QFETCH(QString, task);
+    QFETCH(QStringList, errors);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    auto* list = f.child<QListView>("FileListBox1");
+    list->setFocus();
+    list->setCurrentIndex(current < 0 ? QModelIndex() : list->model()->index(current, 0));
+    QTest::keyClick(list, Qt::Key(key), modifiers);
+    // As a double-click on the list does.
+    QCOMPARE(f.errors(), errors);
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), task);
+    QCOMPARE(f.caption("Label15"), task.isEmpty() ? QString() : QStringLiteral("b.txt"));
+    QCOMPARE(f.form().timer()->isActive(), !task.isEmpty());
+}
+
+void TestAccessibility::listAnnouncesItsCurrentName()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    auto* list = f.child<QListView>("FileListBox1");
+    const auto focusedItem = [&] {
+        QAccessibleInterface* view = ifaceOf(list);
+        for (int i = 0; i < view->childCount(); ++i) {
+            QAccessibleInterface* item = view->child(i);
+            if (item->state().focused)
+                return item->role() == QAccessible::ListItem ? item->text(QAccessible::Name) : QString();
+        }
+        return QString();
+    };
+    // Tabbed into, the list's first name is current; the arrows move on.
+    f.child("Memo2")->setFocus();
+    QTest::keyClick(f.child("Memo2"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(focusedItem(), QStringLiteral("a.txt"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(focusedItem(), QStringLiteral("b.txt"));
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"

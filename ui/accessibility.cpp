@@ -1,0 +1,108 @@
+#include "ui/accessibility.h"
+
+#include "ui/tform1.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+
+namespace accessibility {
+namespace {
+
+// Qt gives a plain top-level widget the role of a client area, which the
+// desktop's bus calls a filler, and a screen reader does not announce it.
+class FrameInterface : public QAccessibleWidget {
+public:
+    explicit FrameInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+};
+
+// Read as a label, named by its own text; the relation to the caption
+// whose buddy it is comes from Qt's base interface.
+class NumberInterface : public QAccessibleWidget {
+public:
+    explicit NumberInterface(NumberLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const NumberLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// The title names the dialog, and the question is its value, as for Qt's
+// own message boxes, and its description, which a reader speaks after a
+// dialog's name (it skips a dialog's labels of fewer than three words).
+class QuestionInterface : public QAccessibleWidget {
+public:
+    explicit QuestionInterface(QuestionBox* box) : QAccessibleWidget(box, QAccessible::Dialog) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* box = static_cast<const QuestionBox*>(widget());
+        switch (t) {
+        case QAccessible::Name: {
+            const QString title = QAccessibleWidget::text(t);
+            return title.isEmpty() ? box->text() : title;
+        }
+        case QAccessible::Value:
+            return box->text();
+        case QAccessible::Description: {
+            const QString description = QAccessibleWidget::text(t);
+            return description.isEmpty() ? box->text() : description;
+        }
+        case QAccessible::Help:
+            return box->informativeText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(TForm1::staticMetaObject.className()))
+        return new FrameInterface(static_cast<QWidget*>(object));
+    if (className == QLatin1String(NumberLabel::staticMetaObject.className()))
+        return new NumberInterface(static_cast<NumberLabel*>(object));
+    if (className == QLatin1String(QuestionBox::staticMetaObject.className()))
+        return new QuestionInterface(static_cast<QuestionBox*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+QString spokenCaption(const QString& caption)
+{
+    const qsizetype colon = caption.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return caption;
+    const QString before = caption.left(colon);
+    const QString unit = caption.mid(colon + 1).trimmed();
+    return unit.isEmpty() ? before : before + QStringLiteral(" (") + unit + QLatin1Char(')');
+}
+
+void nameBy(QLabel* caption, QWidget* control)
+{
+    // Not the caption's buddy as well: a reader prefers a label relation
+    // to the name, and would read the caption with its colon and its gap.
+    control->setAccessibleName(spokenCaption(caption->text()));
+}
+
+void describeBy(QLabel* caption, NumberLabel* number)
+{
+    // The name stays the number shown, so the reader says the number first.
+    number->setAccessibleDescription(spokenCaption(caption->text()));
+    caption->setBuddy(number);
+}
+
+void installInterfaces()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(interfaceFor);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace accessibility

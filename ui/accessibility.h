@@ -1,0 +1,49 @@
+// How the window reads through a screen reader: the window as a frame, each
+// control by the caption a sighted learner reads beside it, each number with
+// what it counts. Qt's own interfaces do the reading; this only ties the
+// captions to the controls and supplies the two roles Qt gets wrong here.
+#pragma once
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QString>
+
+class NumberLabel;
+class QWidget;
+
+namespace accessibility {
+
+// A caption as it is read out: without its colon, and a unit that follows
+// the gap in brackets ("idő:            sec" reads "idő (sec)").
+QString spokenCaption(const QString& caption);
+
+// Names a control by the caption beside it.
+void nameBy(QLabel* caption, QWidget* control);
+
+// A number shown beside its caption: described and labelled by it.
+void describeBy(QLabel* caption, NumberLabel* number);
+
+// Makes Qt read the drill window as a frame and a QuestionBox as a dialog;
+// installs once, however often it is called.
+void installInterfaces();
+
+} // namespace accessibility
+
+// A label that shows a number beside a caption. Qt names a label by the
+// caption whose buddy it is, which would hide the number; this one is named
+// by the number it shows.
+class NumberLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+};
+
+// A message box that asks a question. Qt reads every message box as an
+// alert; one that waits for the learner's choice reads as a dialog.
+class QuestionBox : public QMessageBox {
+    Q_OBJECT
+
+public:
+    using QMessageBox::QMessageBox;
+};
