@@ -7,8 +7,8 @@
 //           WindowOps on top of them, and one handler per bound event;
 //           beside it the captions, the controls Qt lacks (controls.h,
 //           crib_pane.h) and the centring that the confirm box shares.
-//   app/    main: the application and its title, the fonts, the error box,
-//           the loop.
+//   app/    main: the command line and the folder chooser, the application
+//           and its title, the fonts, the error box, the loop.
 //
 // A click travels from Qt's signal to a handler here (Button1Click, ...),
 // which calls the rule of the same name in drill::Drill; the rule calls back
