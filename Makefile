@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # How long `make fuzz` fuzzes after replaying the seed corpus.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-asan fuzz bench clean
+.PHONY: all deps build run test test-asan fuzz bench format format-check clean
 
 all: build
 
@@ -18,7 +18,7 @@ run: build
 	cd examples && ../build/app/tudod
 
 # The plain suite runs last, so that its summary closes the output.
-test: build
+test: format-check build
 	$(MAKE) test-asan
 	$(MAKE) fuzz
 	ctest --preset default
@@ -39,6 +39,15 @@ fuzz: deps
 		build-fuzz/corpus fuzz/corpus 2> build-fuzz/fuzz.log \
 		|| { tail -n 60 build-fuzz/fuzz.log; exit 1; }
 	@tail -n 1 build-fuzz/fuzz.log
+
+# The committed .clang-format is the code's style: `make format` applies it,
+# and `make test` fails on a source it would change.
+SOURCES = git ls-files '*.cpp' '*.h'
+format:
+	$(SOURCES) | xargs clang-format -i
+
+format-check: deps
+	$(SOURCES) | xargs clang-format --dry-run --Werror
 
 bench: build
 	./build/bench/tudod_bench

@@ -54,8 +54,7 @@ void showErrorBox(QWidget* parent, const std::exception& error)
 {
     const std::string text = drill::withFullStop(error.what());
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
-                    parent);
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.button(QMessageBox::Ok)->setText(captions::kOk);
     box.exec();

@@ -107,8 +107,8 @@ QByteArray enterFolder(const QByteArray& folder)
         return {};
     // The English text whatever the locale: the platform's texts are English.
     const char* reason = ::strerrordesc_np(errno);
-    return QByteArrayLiteral("cannot open folder '") + folder + QByteArrayLiteral("': ") +
-           (reason != nullptr ? reason : "unknown error");
+    return QByteArrayLiteral("cannot open folder '") + folder + QByteArrayLiteral("': ")
+        + (reason != nullptr ? reason : "unknown error");
 }
 
 } // namespace tudod

@@ -181,8 +181,9 @@ int childReveal(int argc, char** argv, bool floor)
 // needs the collator, digit runs and all.
 void makeFiles(const fs::path& folder, int count)
 {
-    const char* const subjects[] = {"\xc3\x81lgebra", "\xc3\xb6sszead\xc3\xa1s", "Sz\xc3\xa1mtan", "fizika",
-                                    "t\xc3\xb6rt\xc3\xa9nelem", "\xc3\xa9nek", "Csillag\xc3\xa1szat"};
+    const char* const subjects[] = {
+        "\xc3\x81lgebra", "\xc3\xb6sszead\xc3\xa1s", "Sz\xc3\xa1mtan", "fizika", "t\xc3\xb6rt\xc3\xa9nelem",
+        "\xc3\xa9nek",    "Csillag\xc3\xa1szat"};
     fs::create_directories(folder);
     for (int i = 0; i < count; ++i) {
         const std::string name = std::string(subjects[i % 7]) + " " + std::to_string(i / 7 + 1) + ".txt";
@@ -268,8 +269,9 @@ void benchReveal(const fs::path& root)
         std::ofstream crib(folder / "crib.txt", std::ios::binary);
         crib << "Feladat\r\n";
         // 400,000 lines of 50 bytes: 20 MB of UTF-8 Hungarian text.
-        const std::string line = "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p "
-                                 "megold\xc3\xa1s sor";
+        const std::string line =
+            "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p "
+            "megold\xc3\xa1s sor";
         std::string padded = line + std::string(48 - line.size(), '.');
         for (int i = 0; i < 400000; ++i)
             crib << padded << "\r\n";

@@ -32,10 +32,7 @@ InOutError InOutError::invalidHandle()
     return InOutError(ioErrorText(6));
 }
 
-ListIndexError::ListIndexError(long long index)
-    : Error("List index out of bounds (" + std::to_string(index) + ")")
-{
-}
+ListIndexError::ListIndexError(long long index) : Error("List index out of bounds (" + std::to_string(index) + ")") {}
 
 std::string withFullStop(std::string_view text)
 {

@@ -159,11 +159,13 @@ void TestAccessibility::numbers_data()
     QTest::addColumn<QString>("shown");
 
     // After a question posed, one tick and the answer Yes.
+    // clang-format off
     QTest::newRow("countdown") << "Label8" << "Label7" << QStringLiteral(u"Visszaszámlálás") << "120";
     QTest::newRow("yes tally") << "Label12" << "Label9" << QStringLiteral("Igen") << "1";
     QTest::newRow("no tally") << "Label13" << "Label10" << QStringLiteral("Nem") << "0";
     QTest::newRow("percentage") << "Label14" << "Label11" << QStringLiteral("%") << "100";
     QTest::newRow("time limit") << "Label6" << "Label5" << QStringLiteral(u"Rendellkezésre álló idő (sec)") << "120";
+    // clang-format on
 }
 
 void TestAccessibility::numbers()

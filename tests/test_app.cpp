@@ -24,6 +24,7 @@ void TestApp::title_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
+    // clang-format off
     QTest::newRow("installed") << "/usr/bin/tudod" << "tudod";
     QTest::newRow("upper case -> first kept, rest lowered") << "/opt/QUIZ.EXE" << "Quiz";
     QTest::newRow("cut at the first dot") << "/x/My.Prog.bin" << "My";
@@ -31,6 +32,7 @@ void TestApp::title_data()
     QTest::newRow("bare name") << "tUDOD" << "tudod";
     QTest::newRow("non-ASCII") << QStringLiteral(u"/bin/ÁRVÍZ") << QStringLiteral(u"Árvíz");
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void TestApp::title()

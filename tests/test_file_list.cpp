@@ -84,17 +84,18 @@ TEST_P(FileNameOrder, SortsFromAnyStartingOrder)
 // letters of their own.
 INSTANTIATE_TEST_SUITE_P(
     Table, FileNameOrder,
-    ::testing::Values(
-        OrderCase{"hungarian", "hu_HU.UTF-8",
-                  {"2.txt", "10.txt", "algebra.txt", "\xc3\x81lgebra.txt", "alma.txt", "cukor.txt", "csiga.txt",
-                   "feladat 2.txt", "feladat 10.txt", "ostor.txt", "ozon.txt", "\xc3\xb6t.txt", "Zene.txt",
-                   "zene.txt", "zsemle.txt", "\xff.txt", "\xe1rv\xedz.txt"}},
-        OrderCase{"c_utf8", "C.UTF-8",
-                  {"2.txt", "10.txt", "algebra.txt", "\xc3\x81lgebra.txt", "alma.txt", "csiga.txt", "cukor.txt",
-                   "feladat 2.txt", "feladat 10.txt", "ostor.txt", "\xc3\xb6t.txt", "ozon.txt", "Zene.txt",
-                   "zene.txt", "zsemle.txt", "\xff.txt", "\xe1rv\xedz.txt"}},
-        OrderCase{"posix_name_with_modifier", "hu_HU.UTF-8@euro", {"cukor.txt", "csiga.txt"}},
-        OrderCase{"plain_c_is_the_root_order", "C", {"alma.txt", "Alma2.txt", "\xc3\x81lom.txt"}}),
+    ::testing::Values(OrderCase{"hungarian",
+                                "hu_HU.UTF-8",
+                                {"2.txt", "10.txt", "algebra.txt", "\xc3\x81lgebra.txt", "alma.txt", "cukor.txt",
+                                 "csiga.txt", "feladat 2.txt", "feladat 10.txt", "ostor.txt", "ozon.txt",
+                                 "\xc3\xb6t.txt", "Zene.txt", "zene.txt", "zsemle.txt", "\xff.txt", "\xe1rv\xedz.txt"}},
+                      OrderCase{"c_utf8",
+                                "C.UTF-8",
+                                {"2.txt", "10.txt", "algebra.txt", "\xc3\x81lgebra.txt", "alma.txt", "csiga.txt",
+                                 "cukor.txt", "feladat 2.txt", "feladat 10.txt", "ostor.txt", "\xc3\xb6t.txt",
+                                 "ozon.txt", "Zene.txt", "zene.txt", "zsemle.txt", "\xff.txt", "\xe1rv\xedz.txt"}},
+                      OrderCase{"posix_name_with_modifier", "hu_HU.UTF-8@euro", {"cukor.txt", "csiga.txt"}},
+                      OrderCase{"plain_c_is_the_root_order", "C", {"alma.txt", "Alma2.txt", "\xc3\x81lom.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LocaleCase {

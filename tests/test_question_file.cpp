@@ -1,7 +1,7 @@
 #include "drill/errors.h"
-#include "tests/memory_source.h"
 #include "drill/question_file.h"
 #include "tests/descriptors.h"
+#include "tests/memory_source.h"
 #include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -63,9 +63,9 @@ const LineCase kLineCases[] = {
     {"CtrlZ_ends_a_Linux_file", "a\nb\x1a\nc", "a", {"b"}},
     {"lone_Cr_ends_a_line", "a\rb\rc", "a", {"b", "c"}},
     {"Cr_Cr_Lf_is_an_empty_line_between", "a\r\r\nb", "a", {"", "b"}},
-    {"CtrlZ_after_second_line_hides_the_rest", "a\r\nb\r\n\x1a" "c\r\nd", "a", {"b"}},
-    {"CtrlZ_inside_a_line_ends_it", "a\r\nb\x1a" "c\r\nd", "a", {"b"}},
-    {"CtrlZ_first_gives_empty_task", "\x1a" "a\r\nb", "", {}},
+    {"CtrlZ_after_second_line_hides_the_rest", "a\r\nb\r\n\032c\r\nd", "a", {"b"}},
+    {"CtrlZ_inside_a_line_ends_it", "a\r\nb\032c\r\nd", "a", {"b"}},
+    {"CtrlZ_first_gives_empty_task", "\032a\r\nb", "", {}},
     {"one_line_end_at_the_end_adds_nothing", "a\r\nb\r\n", "a", {"b"}},
     {"CrLf_CrLf_at_the_end_adds_one_empty_line", "a\r\nb\r\n\r\n", "a", {"b", ""}},
     {"empty_file", "", "", {}},

@@ -1,6 +1,6 @@
+#include "drill/rules.h"
 #include "tests/fake_window.h"
 #include "tests/memory_source.h"
-#include "drill/rules.h"
 #include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +71,9 @@ TEST_F(Rules, PosingShowsTheTaskEmptiesThePanesAndStartsTheCountdown)
     start();
     window.position = 42;
     drill.feltesz("q.txt");
-    EXPECT_EQ(window.changes, (std::vector<std::string>{"task Feladat \xc3\xa1rv\xc3\xadz", "clear Memo1",
-                                                        "clear Memo2", "caption Label15 q.txt", "timer on"}));
+    EXPECT_EQ(window.changes,
+              (std::vector<std::string>{"task Feladat \xc3\xa1rv\xc3\xadz", "clear Memo1", "clear Memo2",
+                                        "caption Label15 q.txt", "timer on"}));
     EXPECT_EQ(state.SecondsLeft, 42);
     // The countdown label keeps its red "0" until the first tick.
     EXPECT_EQ(window.captions[Caption::Label8], "0");
@@ -91,8 +92,8 @@ TEST_F(Rules, CountdownRunsToTheRedZeroAndStops)
     while (window.timerOn && ticks < 10) {
         drill.Timer1Timer();
         ++ticks;
-        shown.push_back(window.captions[Caption::Label8] +
-                        (window.colours[Caption::Label8] == Colour::Red ? " red" : " btnface"));
+        shown.push_back(window.captions[Caption::Label8]
+                        + (window.colours[Caption::Label8] == Colour::Red ? " red" : " btnface"));
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"3 btnface", "2 btnface", "1 btnface", "0 red"}));
     EXPECT_FALSE(window.timerOn);
@@ -175,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ListIndexErrors,
     ::testing::Values(ListIndexCase{"random_on_empty_list", {}, -1, true, "List index out of bounds (0)"},
                       ListIndexCase{"double_click_on_empty_list", {}, -1, false, "List index out of bounds (-1)"},
-                      ListIndexCase{"double_click_without_current_item", {"a.txt"}, -1, false,
-                                    "List index out of bounds (-1)"}),
+                      ListIndexCase{
+                          "double_click_without_current_item", {"a.txt"}, -1, false, "List index out of bounds (-1)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rules, RandomQuestionsDrawEveryItemAndRepeatForTheSameSeed)
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Reveals,
     ::testing::Values(RevealCase{"normal", "task\r\nb\r\nc", "b\nc\n"},
                       RevealCase{"one_line_gives_empty_pane", "task\r\n", ""},
-                      RevealCase{"ctrlZ_hides_the_rest", "task\r\nb\r\n\x1a" "c\r\n", "b\n"},
+                      RevealCase{"ctrlZ_hides_the_rest", "task\r\nb\r\n\032c\r\n", "b\n"},
                       RevealCase{"empty_last_line", "task\r\nb\r\n\r\n", "b\n\n"},
                       RevealCase{"cp1250_crib", "task\r\n\xe1\r\nutf8 \xc3\xa1", "\xc3\xa1\nutf8 \xc3\xa1\n"},
                       RevealCase{"linux_file", "task\nb\nc\n", "b\nc\n"},
@@ -282,9 +283,11 @@ TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)
 
 TEST_F(Rules, ReadFailureMidCribKeepsTheLinesReadAndTheTimerOff)
 {
-    drill::Drill failing(state, window, [] { return 1u; }, [](const std::string&) {
-        return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", ReadLimits{.failAfter = 13});
-    });
+    drill::Drill failing(
+        state, window, [] { return 1u; },
+        [](const std::string&) {
+            return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", ReadLimits{.failAfter = 13});
+        });
     failing.FormActivate();
     state.QuestionFileName = "q.txt";
     window.timerOn = true;
@@ -321,21 +324,20 @@ constexpr Answer Y = Answer::Yes;
 constexpr Answer N = Answer::No;
 constexpr Answer C = Answer::Cancel;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Judging,
-    ::testing::Values(JudgingCase{"yes_three_times", {Y, Y, Y}, "3", "0", "100"},
-                      JudgingCase{"first_cancel_shows_zeros", {C}, "0", "0", "(untouched)"},
-                      JudgingCase{"cancel_changes_nothing", {Y, C, N, C}, "1", "1", "50"},
-                      JudgingCase{"two_yes_one_no", {Y, N, Y}, "2", "1", "67"},
-                      JudgingCase{"one_yes_two_no", {N, Y, N}, "1", "2", "33"},
-                      JudgingCase{"no_four_times", {N, N, N, N}, "0", "4", "0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Judging,
+                         ::testing::Values(JudgingCase{"yes_three_times", {Y, Y, Y}, "3", "0", "100"},
+                                           JudgingCase{"first_cancel_shows_zeros", {C}, "0", "0", "(untouched)"},
+                                           JudgingCase{"cancel_changes_nothing", {Y, C, N, C}, "1", "1", "50"},
+                                           JudgingCase{"two_yes_one_no", {Y, N, Y}, "2", "1", "67"},
+                                           JudgingCase{"one_yes_two_no", {N, Y, N}, "1", "2", "33"},
+                                           JudgingCase{"no_four_times", {N, N, N, N}, "0", "4", "0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Percentage, RoundsToNearestWithHalfUp)
 {
     const struct {
         std::uint64_t yes, no, percent;
-    } cases[] = {{1, 0, 100}, {2, 1, 67}, {1, 2, 33}, {1, 7, 13}, {5, 3, 63}, {0, 4, 0},
+    } cases[] = {{1, 0, 100}, {2, 1, 67}, {1, 2, 33},  {1, 7, 13},  {5, 3, 63},    {0, 4, 0},
                  {1, 1, 50},  {1, 3, 25}, {1, 199, 1}, {1, 200, 0}, {199, 1, 100}, {1, 399, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(drill::roundedPercentage(c.yes, c.yes + c.no), c.percent) << c.yes << "/" << c.no;
@@ -361,7 +363,8 @@ TEST_F(Rules, JudgingTouchesNeitherTimerNorQuestion)
     window.answers = {Y};
     drill.Button3Click();
     EXPECT_TRUE(window.timerOn);
-    EXPECT_EQ(window.changes, (std::vector<std::string>{"caption Label12 1", "caption Label13 0", "caption Label14 100"}));
+    EXPECT_EQ(window.changes,
+              (std::vector<std::string>{"caption Label12 1", "caption Label13 0", "caption Label14 100"}));
 }
 
 } // namespace

@@ -50,17 +50,17 @@ TEST_P(FileNameDecoding, Utf8WithEachStrayByteReplaced)
     EXPECT_EQ(text, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FileNameDecoding,
-    ::testing::Values(FileNameCase{"utf8", "\xc3\xa1rv\xc3\xadz \xc5\x91.txt", u"\u00e1rv\u00edz \u0151.txt"},
-                      FileNameCase{"latin_bytes", "\xe1rv\xedz.txt", u"\ufffdrv\ufffdz.txt"},
-                      // Each byte of a cut-off sequence on its own.
-                      FileNameCase{"truncated_sequence", "\xe1\x80x", u"\ufffd\ufffdx"},
-                      FileNameCase{"overlong", "\xc0\xaf", u"\ufffd\ufffd"},
-                      FileNameCase{"surrogate", "\xed\xa0\x80", u"\ufffd\ufffd\ufffd"},
-                      FileNameCase{"three_bytes", "\xe2\x82\xac", u"\u20ac"},
-                      FileNameCase{"four_bytes_make_a_pair", "\xf0\x9f\x98\x80", u"\U0001F600"},
-                      FileNameCase{"empty", "", u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FileNameDecoding,
+                         ::testing::Values(FileNameCase{"utf8", "\xc3\xa1rv\xc3\xadz \xc5\x91.txt",
+                                                        u"\u00e1rv\u00edz \u0151.txt"},
+                                           FileNameCase{"latin_bytes", "\xe1rv\xedz.txt", u"\ufffdrv\ufffdz.txt"},
+                                           // Each byte of a cut-off sequence on its own.
+                                           FileNameCase{"truncated_sequence", "\xe1\x80x", u"\ufffd\ufffdx"},
+                                           FileNameCase{"overlong", "\xc0\xaf", u"\ufffd\ufffd"},
+                                           FileNameCase{"surrogate", "\xed\xa0\x80", u"\ufffd\ufffd\ufffd"},
+                                           FileNameCase{"three_bytes", "\xe2\x82\xac", u"\u20ac"},
+                                           FileNameCase{"four_bytes_make_a_pair", "\xf0\x9f\x98\x80", u"\U0001F600"},
+                                           FileNameCase{"empty", "", u""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

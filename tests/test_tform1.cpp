@@ -149,7 +149,8 @@ void TestTForm1::captions_data()
     QTest::newRow("Label3") << QStringLiteral("Label3") << QStringLiteral(u"Itt lesz a puska:");
     QTest::newRow("Label4") << QStringLiteral("Label4") << QStringLiteral(u"Filenevek:");
     QTest::newRow("Label5 twelve blanks")
-        << QStringLiteral("Label5") << QStringLiteral(u"Rendellkezésre álló idő:") + QString(12, QLatin1Char(' ')) + QStringLiteral("sec");
+        << QStringLiteral("Label5")
+        << QStringLiteral(u"Rendellkezésre álló idő:") + QString(12, QLatin1Char(' ')) + QStringLiteral("sec");
     QTest::newRow("Label7") << QStringLiteral("Label7") << QStringLiteral(u"Visszaszámlálás:");
     QTest::newRow("Label9") << QStringLiteral("Label9") << QStringLiteral(u"Igen:");
     QTest::newRow("Label10") << QStringLiteral("Label10") << QStringLiteral(u"Nem:");
@@ -177,7 +178,7 @@ void TestTForm1::labelWidths_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("width");
     // The widths the window was drawn with.
-    const std::pair<const char*, int> table[] = {{"Label1", 38}, {"Label2", 78}, {"Label3", 74},
+    const std::pair<const char*, int> table[] = {{"Label1", 38}, {"Label2", 78},  {"Label3", 74},
                                                  {"Label4", 49}, {"Label5", 165}, {"Label7", 78},
                                                  {"Label9", 24}, {"Label10", 25}, {"Label11", 11}};
     for (const auto& [name, width] : table)
@@ -279,9 +280,10 @@ void TestTForm1::tabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(visited, (QStringList{QStringLiteral("Edit1"), QStringLiteral("Memo2"), QStringLiteral("FileListBox1"),
-                                   QStringLiteral("Button1"), QStringLiteral("Button2"), QStringLiteral("ScrollBar1"),
-                                   QStringLiteral("Button3"), QStringLiteral("Memo1")}));
+    QCOMPARE(visited,
+             (QStringList{QStringLiteral("Edit1"), QStringLiteral("Memo2"), QStringLiteral("FileListBox1"),
+                          QStringLiteral("Button1"), QStringLiteral("Button2"), QStringLiteral("ScrollBar1"),
+                          QStringLiteral("Button3"), QStringLiteral("Memo1")}));
 }
 
 void TestTForm1::fileList()
@@ -300,8 +302,9 @@ void TestTForm1::fileList()
     QStringList names;
     for (int i = 0; i < list->model()->rowCount(); ++i)
         names << list->model()->index(i, 0).data().toString();
-    QCOMPARE(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT"),
-                                 QStringLiteral("D.TXT"), QStringLiteral("E.txt")}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT"),
+                          QStringLiteral("D.TXT"), QStringLiteral("E.txt")}));
     // Filled once: a file added later never shows up.
     WidgetFixture::writeFile(f.folder() + QStringLiteral("/f.txt"), "x");
     f.form().hide();
@@ -314,7 +317,9 @@ void TestTForm1::namesSortAsTheListShowsThem()
     // The order decodes names without Qt; it must decode them as the list does.
     for (const QByteArray& name :
          {QByteArray("\xe1rv\xedz.txt"), QByteArray("\xe1\x80x"), QByteArray("\xf0\x90\x80"), QByteArray("\xc0\xaf"),
-          QByteArray("\xed\xa0\x80"), QByteArray("\xf4\x90\x80\x80"), QByteArray("a\x80\x80" "b"),
+          QByteArray("\xed\xa0\x80"), QByteArray("\xf4\x90\x80\x80"),
+          QByteArray("a\x80\x80"
+                     "b"),
           QByteArray("\xf8\x88\x80\x80\x80"), QByteArray("\xef\xbf\xbf\xc3\xa1"), QByteArray("\xf0\x9f\x98\x80")}) {
         std::u16string decoded;
         drill::decodeFileName(std::string_view(name.data(), static_cast<std::size_t>(name.size())), decoded);
@@ -331,15 +336,17 @@ void TestTForm1::fileListWithoutAThread()
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
     drill::DrillState state;
-    TForm1 form(state, [](const std::exception&) {}, TForm1::PendingNames());
+    TForm1 form(
+        state, [](const std::exception&) {}, TForm1::PendingNames());
     form.show();
     QDir::setCurrent(previous);
     const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
     QStringList names;
     for (int i = 0; i < list->model()->rowCount(); ++i)
         names << list->model()->index(i, 0).data().toString();
-    QCOMPARE(names, (QStringList{QStringLiteral("2.txt"), QStringLiteral("10.txt"), QStringLiteral("a.txt"),
-                                 QStringLiteral("b.txt")}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("2.txt"), QStringLiteral("10.txt"), QStringLiteral("a.txt"),
+                          QStringLiteral("b.txt")}));
 }
 
 void TestTForm1::doubleClickPosesThatFile()
@@ -388,7 +395,9 @@ void TestTForm1::longTaskShowsItsBeginning()
 void TestTForm1::byteOrderMarkIsDropped()
 {
     WidgetFixture f([](const QString& folder) {
-        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"), "\xef\xbb\xbf" "Feladat\r\nmegold\xc3\xa1s\r\n");
+        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"),
+                                 "\xef\xbb\xbf"
+                                 "Feladat\r\nmegold\xc3\xa1s\r\n");
     });
     QVERIFY(f.showAndActivate());
     f.form().feltesz("bom.txt");
@@ -588,29 +597,30 @@ void TestTForm1::confirmDialogLooksRight()
     // Away from the centre, where a box centred on its window would show.
     f.form().move(0, 0);
     QCOMPARE(f.form().frameGeometry().topLeft(), QPoint(0, 0));
-    withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
-              [&](QWidget* modal) {
-                  auto* box = qobject_cast<QMessageBox*>(modal);
-                  QVERIFY(box != nullptr);
-                  QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
-                  QCOMPARE(box->text(), QStringLiteral(u"Hibátlanul megoldottad?"));
-                  QCOMPARE(box->icon(), QMessageBox::Question);
-                  QList<QAbstractButton*> buttons = box->buttons();
-                  std::sort(buttons.begin(), buttons.end(),
-                            [](auto* a, auto* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
-                  QStringList texts;
-                  for (auto* b : buttons)
-                      texts << b->text();
-                  QCOMPARE(texts, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
-                  QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
-                  QCOMPARE(QApplication::focusWidget(), box->defaultButton());
-                  // Centred on the screen; the countdown goes on meanwhile.
-                  const QRect screen = box->screen()->geometry();
-                  QVERIFY(qAbs(box->frameGeometry().center().x() - screen.center().x()) <= 1);
-                  QVERIFY(qAbs(box->frameGeometry().center().y() - screen.center().y()) <= 1);
-                  QVERIFY(f.form().timer()->isActive());
-                  box->close();
-              });
+    withModal(
+        [&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+            QCOMPARE(box->text(), QStringLiteral(u"Hibátlanul megoldottad?"));
+            QCOMPARE(box->icon(), QMessageBox::Question);
+            QList<QAbstractButton*> buttons = box->buttons();
+            std::sort(buttons.begin(), buttons.end(),
+                      [](auto* a, auto* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+            QStringList texts;
+            for (auto* b : buttons)
+                texts << b->text();
+            QCOMPARE(texts, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
+            QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
+            QCOMPARE(QApplication::focusWidget(), box->defaultButton());
+            // Centred on the screen; the countdown goes on meanwhile.
+            const QRect screen = box->screen()->geometry();
+            QVERIFY(qAbs(box->frameGeometry().center().x() - screen.center().x()) <= 1);
+            QVERIFY(qAbs(box->frameGeometry().center().y() - screen.center().y()) <= 1);
+            QVERIFY(f.form().timer()->isActive());
+            box->close();
+        });
     QCOMPARE(f.caption("Label12"), QStringLiteral("0"));
 }
 
@@ -621,6 +631,7 @@ void TestTForm1::confirmAnswers_data()
     QTest::addColumn<QString>("yes");
     QTest::addColumn<QString>("no");
     QTest::addColumn<QString>("percent");
+    // clang-format off
     QTest::newRow("Enter presses the focused Yes") << int(Qt::Key_Return) << 0 << "1" << "0" << "100";
     QTest::newRow("Esc is Cancel") << int(Qt::Key_Escape) << 0 << "0" << "0" << "";
     QTest::newRow("Y is Yes") << int(Qt::Key_Y) << 0 << "1" << "0" << "100";
@@ -628,6 +639,7 @@ void TestTForm1::confirmAnswers_data()
     QTest::newRow("Alt+Y is Yes") << int(Qt::Key_Y) << int(Qt::AltModifier) << "1" << "0" << "100";
     QTest::newRow("Alt+N is No") << int(Qt::Key_N) << int(Qt::AltModifier) << "0" << "1" << "0";
     QTest::newRow("close box is Cancel") << 0 << 0 << "0" << "0" << "";
+    // clang-format on
 }
 
 void TestTForm1::confirmAnswers()
@@ -645,8 +657,7 @@ void TestTForm1::confirmAnswers()
                   if (key == 0)
                       box->close();
                   else
-                      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
-                                      Qt::KeyboardModifiers(modifiers));
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
               });
     QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     QCOMPARE(f.caption("Label12"), yes);
@@ -671,8 +682,8 @@ void TestTForm1::zoom()
     f.state().QuestionFileName = "a.txt";
     f.form().Button2Click();
     auto* memo2 = f.child<QPlainTextEdit>("Memo2");
-    const QPoint onWord = memo2->cursorRect(QTextCursor(memo2->document()->findBlockByNumber(1))).center() +
-                          QPoint(2, 0);
+    const QPoint onWord =
+        memo2->cursorRect(QTextCursor(memo2->document()->findBlockByNumber(1))).center() + QPoint(2, 0);
 
     QTest::mouseDClick(memo2->viewport(), Qt::LeftButton, {}, onWord);
     QCOMPARE(memo2->geometry(), QRect(0, 0, 589, 409));

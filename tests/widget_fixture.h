@@ -38,8 +38,7 @@ public:
     // window it came from.
     using ErrorHandler = std::function<void(QWidget* window, const std::exception& error)>;
 
-    explicit WidgetFixture(const std::function<void(const QString& folder)>& populate = {},
-                           ErrorHandler onError = {})
+    explicit WidgetFixture(const std::function<void(const QString& folder)>& populate = {}, ErrorHandler onError = {})
         : onError_(std::move(onError))
     {
         tudod::setUpFonts();

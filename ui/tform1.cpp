@@ -90,8 +90,9 @@ TForm1::PendingNames TForm1::readFolderAhead()
 }
 
 TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames names, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       state_(state), drill_(state, *this), onError_(std::move(onError)), pendingNames_(std::move(names))
 {
     setObjectName(QStringLiteral("Form1"));

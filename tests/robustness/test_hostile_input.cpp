@@ -3,11 +3,11 @@
 // content, name, file type or descriptor shortage crashes or blocks it.
 #include "drill/errors.h"
 #include "drill/text.h"
-#include "ui/tform1.h"
 #include "tests/descriptors.h"
 #include "tests/double_click.h"
 #include "tests/widget_fixture.h"
 #include "tests/without_dac_override.h"
+#include "ui/tform1.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -212,6 +212,7 @@ void TestHostileInput::changedAfterStartUp_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("deleted") << "delete" << "File not found.";
     QTest::newRow("unreadable") << "chmod 000" << "File access denied.";
     // The error table has no entry for these; the system's own numbers say
@@ -220,6 +221,7 @@ void TestHostileInput::changedAfterStartUp_data()
     QTest::newRow("FIFO without writer") << "fifo" << "I/O error 6.";
     QTest::newRow("socket") << "socket" << "I/O error 6.";
     QTest::newRow("link to an endless device") << "link to /dev/zero" << "I/O error 6.";
+    // clang-format on
 }
 
 void TestHostileInput::changedAfterStartUp()
@@ -363,7 +365,8 @@ void TestHostileInput::hundredThousandFiles()
     const auto name = [](int i) { return QStringLiteral("q%1.txt").arg(i, 6, 10, QLatin1Char('0')); };
     WidgetFixture f([&name](const QString& folder) {
         for (int i = 0; i < kFiles; ++i)
-            writeBytes(folder, name(i).toLatin1(), "task " + QByteArray::number(i) + "\r\ncrib " + QByteArray::number(i));
+            writeBytes(folder, name(i).toLatin1(),
+                       "task " + QByteArray::number(i) + "\r\ncrib " + QByteArray::number(i));
     });
     QVERIFY(f.showAndActivate());
     const QAbstractItemModel* model = f.child<QListView>("FileListBox1")->model();

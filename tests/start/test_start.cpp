@@ -250,8 +250,8 @@ TEST_F(StartTest, FolderArgument)
     const Case cases[] = {
         {"no folder: the current one, nothing asked", offscreen({}), 0,
          "title: Tudod a Vartonit?\nlist: file.txt here.txt\ntask: Not a folder\n", ""},
-        {"a folder of question files: listed bare, posed from there", offscreen({"kerdesek"}), 0,
-         kWindowInKerdesek, ""},
+        {"a folder of question files: listed bare, posed from there", offscreen({"kerdesek"}), 0, kWindowInKerdesek,
+         ""},
         {"a missing folder", noDisplay({"nincs"}), 2, "",
          "tudod: cannot open folder 'nincs': No such file or directory\n"},
         {"a plain file", noDisplay({"file.txt"}), 2, "", "tudod: cannot open folder 'file.txt': Not a directory\n"},
@@ -308,11 +308,10 @@ TEST_F(StartTest, TheMenusChooser)
     const std::string missing = (base_ / "nincs").string();
     const Case cases[] = {
         {"Cancel: no window, status 0", offscreen({"--choose-folder"}), 0, asked, ""},
-        {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, (base_ / "kerdesek").string()),
-         0, asked + kWindowInKerdesek, ""},
-        {"a choice that cannot be entered: the error box, no window, status 2",
-         offscreen({"--choose-folder"}, missing), 2,
-         asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n",
+        {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, (base_ / "kerdesek").string()), 0,
+         asked + kWindowInKerdesek, ""},
+        {"a choice that cannot be entered: the error box, no window, status 2", offscreen({"--choose-folder"}, missing),
+         2, asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n",
          "tudod: cannot open folder '" + missing + "': No such file or directory\n"},
     };
     for (const Case& row : cases) {
