@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QListView>
 #include <QMessageBox>
 
 #include <cerrno>
