@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace drill {
 namespace {
@@ -21,6 +24,80 @@ unsigned char foldCase(char c) noexcept
 {
     const auto b = static_cast<unsigned char>(c);
     return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
+}
+
+// A name's sort key and the name's place in the list.
+struct Key {
+    const std::uint8_t* bytes;
+    std::uint32_t length;
+    std::uint32_t index;
+};
+
+// The sort keys of the names from first on, in one buffer: a fresh page
+// costs more than the work on it, so the keys touch as few as they can.
+struct KeyBlock {
+    std::size_t first = 0;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::pair<std::size_t, std::uint32_t>> spans; // offset, length
+};
+
+KeyBlock makeKeyBlock(const icu::Collator& collator, const std::vector<std::string>& names, std::size_t first,
+                      std::size_t last)
+{
+    KeyBlock block;
+    block.first = first;
+    block.bytes.resize((last - first) * 48);
+    block.spans.reserve(last - first);
+    std::u16string text;
+    std::size_t used = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        decodeFileName(names[i], text);
+        const auto getKey = [&] {
+            return static_cast<std::size_t>(collator.getSortKey(
+                text.data(), static_cast<std::int32_t>(text.size()), block.bytes.data() + used,
+                static_cast<std::int32_t>(std::min<std::size_t>(block.bytes.size() - used, INT32_MAX))));
+        };
+        std::size_t length = getKey();
+        if (used + length > block.bytes.size()) {
+            block.bytes.resize(std::max(block.bytes.size() * 2, used + length));
+            length = getKey();
+        }
+        block.spans.emplace_back(used, static_cast<std::uint32_t>(length));
+        used += length;
+    }
+    return block;
+}
+
+// A folder of thousands of names is read while the window is built; its
+// keys are made on a few threads at once, so that the list is ready first.
+std::vector<KeyBlock> makeKeys(const icu::Collator& collator, const std::vector<std::string>& names)
+{
+    constexpr std::size_t kNamesPerThread = 2048;
+    constexpr std::size_t kMostThreads = 4;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::clamp<std::size_t>(names.size() / kNamesPerThread, 1, std::min(kMostThreads, cores));
+    const std::size_t step = (names.size() + count - 1) / count;
+    std::vector<std::future<KeyBlock>> others;
+    std::vector<KeyBlock> blocks;
+    for (std::size_t first = step; first < names.size(); first += step) {
+        const std::size_t last = std::min(names.size(), first + step);
+        // Each thread has a collator of its own.
+        std::shared_ptr<const icu::Collator> own(collator.clone());
+        try {
+            if (own)
+                others.push_back(std::async(
+                    std::launch::async, [own, &names, first, last] { return makeKeyBlock(*own, names, first, last); }));
+            else
+                blocks.push_back(makeKeyBlock(collator, names, first, last));
+        } catch (const std::system_error&) {
+            // No thread to be had: this one makes them.
+            blocks.push_back(makeKeyBlock(collator, names, first, last));
+        }
+    }
+    blocks.push_back(makeKeyBlock(collator, names, 0, std::min(names.size(), step)));
+    for (std::future<KeyBlock>& other : others)
+        blocks.push_back(other.get());
+    return blocks;
 }
 
 } // namespace
@@ -63,42 +140,19 @@ void sortFileNames(std::vector<std::string>& names, const std::string& locale)
     if (U_FAILURE(status))
         collator.reset(); // no collation data: the bytes alone decide
 
-    // Every sort key in one buffer: a fresh page costs more than the work
-    // on it, so the sort touches as little new memory as it can.
-    struct Key {
-        std::uint32_t offset;
-        std::uint32_t length;
-        std::uint32_t index;
-    };
     std::vector<Key> keys(names.size());
-    std::vector<std::uint8_t> buffer;
-    std::u16string text;
+    std::vector<KeyBlock> blocks;
     if (collator) {
-        buffer.resize(names.size() * 48);
-        std::size_t used = 0;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            decodeFileName(names[i], text);
-            const auto getKey = [&] {
-                return static_cast<std::size_t>(collator->getSortKey(
-                    text.data(), static_cast<std::int32_t>(text.size()), buffer.data() + used,
-                    static_cast<std::int32_t>(std::min<std::size_t>(buffer.size() - used, INT32_MAX))));
-            };
-            std::size_t length = getKey();
-            if (used + length > buffer.size()) {
-                buffer.resize(std::max(buffer.size() * 2, used + length));
-                length = getKey();
-            }
-            keys[i] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(length),
-                       static_cast<std::uint32_t>(i)};
-            used += length;
-        }
+        blocks = makeKeys(*collator, names);
+        for (const KeyBlock& block : blocks)
+            for (std::size_t k = 0; k < block.spans.size(); ++k)
+                keys[block.first + k] = {block.bytes.data() + block.spans[k].first, block.spans[k].second,
+                                         static_cast<std::uint32_t>(block.first + k)};
     } else {
         for (std::size_t i = 0; i < names.size(); ++i)
-            keys[i] = {0, 0, static_cast<std::uint32_t>(i)};
+            keys[i] = {nullptr, 0, static_cast<std::uint32_t>(i)};
     }
-    const auto keyOf = [&buffer](const Key& k) {
-        return std::string_view(reinterpret_cast<const char*>(buffer.data()) + k.offset, k.length);
-    };
+    const auto keyOf = [](const Key& k) { return std::string_view(reinterpret_cast<const char*>(k.bytes), k.length); };
     // Equal keys fall back to the names' bytes, so that the order is total.
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         const int byKey = keyOf(a).compare(keyOf(b));

@@ -98,6 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"plain_c_is_the_root_order", "C", {"alma.txt", "Alma2.txt", "\xc3\x81lom.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A folder of thousands has its keys made in parts: the parts must make
+// one order, the same as for a few names.
+TEST(FileNameOrder, ThousandsOfNamesSortAsAFewDo)
+{
+    std::vector<std::string> sorted;
+    for (int i = 1; i <= 10000; ++i)
+        sorted.push_back((i % 2 != 0 ? "algebra " : "\xc3\x81lgebra ") + std::to_string((i + 1) / 2) + ".txt");
+    std::vector<std::string> names(sorted.rbegin(), sorted.rend());
+    std::rotate(names.begin(), names.begin() + 3333, names.end());
+    drill::sortFileNames(names, "hu_HU.UTF-8");
+    EXPECT_EQ(names, sorted);
+}
+
 struct LocaleCase {
     const char* name;
     const char* lcAll;
