@@ -317,9 +317,7 @@ void TestTForm1::namesSortAsTheListShowsThem()
     // The order decodes names without Qt; it must decode them as the list does.
     for (const QByteArray& name :
          {QByteArray("\xe1rv\xedz.txt"), QByteArray("\xe1\x80x"), QByteArray("\xf0\x90\x80"), QByteArray("\xc0\xaf"),
-          QByteArray("\xed\xa0\x80"), QByteArray("\xf4\x90\x80\x80"),
-          QByteArray("a\x80\x80"
-                     "b"),
+          QByteArray("\xed\xa0\x80"), QByteArray("\xf4\x90\x80\x80"), QByteArray("a\200\200b"),
           QByteArray("\xf8\x88\x80\x80\x80"), QByteArray("\xef\xbf\xbf\xc3\xa1"), QByteArray("\xf0\x9f\x98\x80")}) {
         std::u16string decoded;
         drill::decodeFileName(std::string_view(name.data(), static_cast<std::size_t>(name.size())), decoded);
@@ -333,13 +331,11 @@ void TestTForm1::fileListWithoutAThread()
     QTemporaryDir folder;
     for (const char* name : {"b.txt", "10.txt", "a.txt", "2.txt"})
         WidgetFixture::writeFile(folder.path() + QLatin1Char('/') + QLatin1String(name), "task\r\n");
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder.path());
+    const CurrentFolder inFolder(folder.path());
     drill::DrillState state;
     TForm1 form(
         state, [](const std::exception&) {}, TForm1::PendingNames());
     form.show();
-    QDir::setCurrent(previous);
     const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
     QStringList names;
     for (int i = 0; i < list->model()->rowCount(); ++i)
@@ -395,9 +391,7 @@ void TestTForm1::longTaskShowsItsBeginning()
 void TestTForm1::byteOrderMarkIsDropped()
 {
     WidgetFixture f([](const QString& folder) {
-        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"),
-                                 "\xef\xbb\xbf"
-                                 "Feladat\r\nmegold\xc3\xa1s\r\n");
+        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"), "\357\273\277Feladat\r\nmegold\xc3\xa1s\r\n");
     });
     QVERIFY(f.showAndActivate());
     f.form().feltesz("bom.txt");

@@ -28,6 +28,8 @@ public:
             ::syscall(SYS_capset, &header_, saved_);
     }
     WithoutDacOverride(const WithoutDacOverride&) = delete;
+    // Whether the capabilities were dropped.
+    bool active() const { return active_; }
     WithoutDacOverride& operator=(const WithoutDacOverride&) = delete;
 
 private:

@@ -4,6 +4,7 @@
 // display unless the case needs a window, so any GUI object made where
 // none is wanted aborts the child.
 #include "app/application.h"
+#include "tests/without_dac_override.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
@@ -20,11 +21,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <linux/capability.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -96,18 +96,6 @@ void reportWindow()
 void reportWindowOnceRunning()
 {
     QTimer::singleShot(0, reportWindow);
-}
-
-// Root enters any folder; without these two capabilities the permission
-// bits count. The child ends soon after, so nothing is put back.
-bool dropDacOverride()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0)
-        return false;
-    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 enum class Display { None, Offscreen };
@@ -188,7 +176,10 @@ protected:
                 ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
                 qAddPreRoutine(reportWindowOnceRunning);
             }
-            if (::chdir(base_.c_str()) != 0 || (how.withoutDacOverride && !dropDacOverride()))
+            // Root enters any folder; without these capabilities the mode
+            // bits count. The child ends soon after, so they stay dropped.
+            std::optional<WithoutDacOverride> lowered;
+            if (::chdir(base_.c_str()) != 0 || (how.withoutDacOverride && !lowered.emplace().active()))
                 ::_exit(99);
             std::vector<char*> argv{const_cast<char*>("tudod")};
             for (const std::string& argument : how.arguments)
