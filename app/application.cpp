@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/fonts.h"
+#include "app/translations.h"
 #include "drill/errors.h"
 #include "drill/state.h"
 #include "ui/captions.h"
@@ -167,6 +168,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
     QApplication::setApplicationName(applicationTitle(executablePath(argc > 0 ? argv[0] : nullptr)));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
+    loadQtTranslations(app);
     setUpFonts();
 
     if (command.chooseFolder) {
