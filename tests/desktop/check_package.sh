@@ -34,7 +34,8 @@ done
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in ./usr/bin/tudod "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
-    ./usr/share/icons/hicolor/32x32/apps/tudod.png ./usr/share/man/man1/tudod.1.gz \
+    ./usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/tudod.png \
+    ./usr/share/icons/hicolor/scalable/apps/tudod.svg ./usr/share/man/man1/tudod.1.gz \
     ./usr/share/doc/tudod/copyright ./usr/share/doc/tudod/changelog.gz; do
     check "it holds $path" grep -qx "$path" <<<"$contents"
 done
