@@ -50,6 +50,13 @@ check "the AppStream release is the package's version" \
 check "the changelog's newest entry is the package's version" \
     sh -c "zcat '$work/root/usr/share/doc/tudod/changelog.gz' | head -n 1 | grep -qF 'tudod ($version)'"
 
+description=$(dpkg-deb -f "$deb" Description)
+check "the description names the folder argument" grep -q 'named on its command line' <<<"$description"
+check "the description names the menu's folder chooser" grep -q "desktop's folder chooser" <<<"$description"
+check "the program in the package is stripped" sh -c "file -b '$work/root/usr/bin/tudod' | grep -q ', stripped'"
+check "the package recommends Qt's translations" \
+    grep -qx qt6-translations-l10n <<<"$(dpkg-deb -f "$deb" Recommends)"
+
 # lintian at its default level: no error and no warning.
 command -v lintian >/dev/null || { fail "lintian is there (scripts/install-deps.sh installs it)"; exit 1; }
 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1
@@ -57,5 +64,14 @@ status=$?
 # As root it says that it would rather not be; that is no finding.
 grep -v '^running with root privileges' "$work/lintian.log" | sed 's/^/# /'
 check "lintian passes the package" [ "$status" -eq 0 ]
+# Its info tags too, for what Debian's own build would do: the hardening
+# flags, and dh_strip's dropping of the compilers' notes.
+lintian --pedantic -I "$deb" >"$work/lintian-info.log" 2>&1
+status=$?
+grep -v '^running with root privileges' "$work/lintian-info.log" | sed 's/^/# /'
+check "lintian --pedantic -I runs" [ "$status" -eq 0 ]
+for tag in hardening-no-fortify-functions hardening-no-bindnow binary-has-unneeded-section; do
+    check "lintian --pedantic -I finds no $tag" not grep -q "$tag" "$work/lintian-info.log"
+done
 
 [ "$failures" -eq 0 ]
