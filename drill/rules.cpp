@@ -82,6 +82,9 @@ void Drill::Timer1Timer()
         window_.setTimerOn(false);
         window_.setColour(Caption::Label8, Colour::Red);
         window_.setCaption(Caption::Label8, "0");
+        // Told once the red "0" is shown, so that both say the same.
+        window_.announceTimeUp();
+        window_.askForAttention();
     }
 }
 

@@ -13,7 +13,13 @@
 #include <QMessageBox>
 #include <QScrollBar>
 
+#include <QPlainTextEdit>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -58,6 +64,51 @@ QStringList buttonNames(QAccessibleInterface* iface)
     return names;
 }
 
+// Counts the notice's appearances to a screen reader while it lives. Qt
+// sends no accessibility event until a reader has switched accessibility
+// on, which only the platform's side can do; this switches it on as a
+// reader would, and puts the platform's state and Qt's handler back however
+// the test ends.
+class NoticeShows {
+public:
+    explicit NoticeShows(QObject* notice)
+        : notice_(notice), platform_(QGuiApplicationPrivate::platformIntegration()->accessibility())
+    {
+        current_ = this;
+        previous_ = QAccessible::installUpdateHandler(record);
+        if (platform_ != nullptr) {
+            wasActive_ = platform_->isActive();
+            platform_->setActive(true);
+        }
+    }
+    ~NoticeShows()
+    {
+        if (platform_ != nullptr)
+            platform_->setActive(wasActive_);
+        QAccessible::installUpdateHandler(previous_);
+        current_ = nullptr;
+    }
+    NoticeShows(const NoticeShows&) = delete;
+    NoticeShows& operator=(const NoticeShows&) = delete;
+
+    // The appearances since the last call.
+    int take() { return std::exchange(count_, 0); }
+
+private:
+    static void record(QAccessibleEvent* event)
+    {
+        if (current_ != nullptr && event->type() == QAccessible::ObjectShow && event->object() == current_->notice_)
+            ++current_->count_;
+    }
+
+    static inline NoticeShows* current_ = nullptr;
+    QObject* notice_;
+    QPlatformAccessibility* platform_;
+    bool wasActive_ = false;
+    QAccessible::UpdateHandler previous_ = nullptr;
+    int count_ = 0;
+};
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -78,6 +129,9 @@ private Q_SLOTS:
     void enterOnTheList_data();
     void enterOnTheList();
     void listAnnouncesItsCurrentName();
+    void timeUpNoticeIsANotification();
+    void timeUpIsAnnouncedOnce_data();
+    void timeUpIsAnnouncedOnce();
 };
 
 void TestAccessibility::windowIsANamedFrame()
@@ -301,6 +355,87 @@ void TestAccessibility::listAnnouncesItsCurrentName()
     QCOMPARE(focusedItem(), QStringLiteral("a.txt"));
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(focusedItem(), QStringLiteral("b.txt"));
+}
+
+void TestAccessibility::timeUpNoticeIsANotification()
+{
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    auto* notice = f.form().findChild<QObject*>(QStringLiteral("TimeUpNotice"));
+    QVERIFY(notice != nullptr);
+    QAccessibleInterface* iface = ifaceOf(notice);
+    QVERIFY(iface != nullptr);
+    QCOMPARE(iface->role(), QAccessible::Notification);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral(u"Lejárt az idő"));
+    QCOMPARE(iface->parent()->object(), &f.form());
+    // Nothing on screen: no widget, and no part of the window's review.
+    QVERIFY(!notice->isWidgetType());
+    QAccessibleInterface* window = ifaceOf(&f.form());
+    for (int i = 0; i < window->childCount(); ++i)
+        QVERIFY(window->child(i)->object() != notice);
+}
+
+void TestAccessibility::timeUpIsAnnouncedOnce_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("steps");
+    // How often the notice appeared at each step.
+    QTest::addColumn<QString>("shows");
+
+    QTest::newRow("limit 2: at the red 0 of the third tick") << 2 << "pose tick tick tick"
+                                                             << "0 0 0 1";
+    QTest::newRow("limit 0: at the first tick") << 0 << "pose tick"
+                                                << "0 1";
+    QTest::newRow("posed again mid-countdown") << 1 << "pose tick pose tick tick"
+                                               << "0 0 0 0 1";
+    QTest::newRow("revealed, then posed") << 1 << "pose tick reveal pose tick tick"
+                                          << "0 0 0 0 0 1";
+    QTest::newRow("every time-up") << 0 << "pose tick pose tick"
+                                   << "0 1 0 1";
+}
+
+void TestAccessibility::timeUpIsAnnouncedOnce()
+{
+    QFETCH(int, limit);
+    QFETCH(QString, steps);
+    QFETCH(QString, shows);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.child<QScrollBar>("ScrollBar1")->setValue(limit);
+    // The test's calls are the ticks.
+    f.form().timer()->blockSignals(true);
+    auto* answer = f.child<QPlainTextEdit>("Memo1");
+    NoticeShows shown(f.form().findChild<QObject*>(QStringLiteral("TimeUpNotice")));
+    QVERIFY(QAccessible::isActive());
+    const auto learnerState = [&] {
+        const QTextCursor cursor = answer->textCursor();
+        return QStringList{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                           answer->toPlainText(), QString::number(cursor.anchor()), QString::number(cursor.position())};
+    };
+    QStringList seen;
+    const QStringList stepList = steps.split(QLatin1Char(' '));
+    for (const QString& step : stepList) {
+        if (step == QLatin1String("pose")) {
+            f.form().Button1Click();
+            // The learner types and selects the last word.
+            answer->setFocus();
+            QTest::keyClicks(answer, QStringLiteral("my answer"));
+            QTest::keyClick(answer, Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+        } else if (step == QLatin1String("reveal")) {
+            f.form().Button2Click();
+        } else {
+            const QStringList before = learnerState();
+            f.form().Timer1Timer();
+            QCOMPARE(learnerState(), before);
+        }
+        seen << QString::number(shown.take());
+    }
+    QCOMPARE(seen.join(QLatin1Char(' ')), shows);
+    QCOMPARE(f.caption("Label8"), QStringLiteral("0"));
+    QCOMPARE(answer->textCursor().selectedText(), QStringLiteral("answer"));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(QApplication::activeWindow(), &f.form());
+    QCOMPARE(f.errors(), QStringList());
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -97,9 +98,46 @@ TEST_F(Rules, CountdownRunsToTheRedZeroAndStops)
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"3 btnface", "2 btnface", "1 btnface", "0 red"}));
     EXPECT_FALSE(window.timerOn);
-    // Background first, then the caption; the timer goes off before the red.
+    // Background first, then the caption; the timer goes off before the red,
+    // and time-up is told once the red "0" shows.
     EXPECT_EQ(window.changes.front(), "colour Label8 btnface");
-    EXPECT_EQ(window.changes[window.changes.size() - 3], "timer off");
+    EXPECT_EQ(std::vector<std::string>(window.changes.end() - 5, window.changes.end()),
+              (std::vector<std::string>{"timer off", "colour Label8 red", "caption Label8 0", "announce time up",
+                                        "ask for attention"}));
+}
+
+TEST_F(Rules, TimeUpIsToldAtTheRedZeroOnly)
+{
+    dir.write("q.txt", "task\r\ncrib");
+    window.items = {"q.txt"};
+    window.current = 0;
+    window.position = 2;
+    start();
+    // What each step told, "-" for nothing.
+    const auto told = [this](auto&& step) {
+        window.changes.clear();
+        step();
+        std::string said;
+        for (const std::string& change : window.changes) {
+            if (change == "announce time up" || change == "ask for attention")
+                said += (said.empty() ? "" : ", ") + change;
+        }
+        return said.empty() ? "-" : said;
+    };
+    const auto tick = [this] { drill.Timer1Timer(); };
+    std::vector<std::string> steps;
+    steps.push_back(told([this] { drill.FileListBox1DblClick(); }));
+    steps.push_back(told(tick));
+    steps.push_back(told([this] { drill.feltesz("q.txt"); })); // posed again mid-countdown
+    steps.push_back(told(tick));
+    steps.push_back(told(tick));
+    steps.push_back(told(tick));
+    steps.push_back(told([this] { drill.Button1Click(); }));
+    steps.push_back(told(tick));
+    steps.push_back(told([this] { drill.Button2Click(); })); // revealed before time-up
+    EXPECT_EQ(
+        steps,
+        (std::vector<std::string>{"-", "-", "-", "-", "-", "announce time up, ask for attention", "-", "-", "-"}));
 }
 
 TEST_F(Rules, LimitZeroShowsTheRedZeroAtTheFirstTick)
@@ -108,10 +146,12 @@ TEST_F(Rules, LimitZeroShowsTheRedZeroAtTheFirstTick)
     window.position = 0;
     start();
     drill.feltesz("q.txt");
+    window.changes.clear();
     drill.Timer1Timer();
     EXPECT_EQ(window.captions[Caption::Label8], "0");
     EXPECT_EQ(window.colours[Caption::Label8], Colour::Red);
     EXPECT_FALSE(window.timerOn);
+    EXPECT_EQ(std::count(window.changes.begin(), window.changes.end(), "announce time up"), 1);
 }
 
 TEST_F(Rules, PosingMidCountdownStartsAgainFromTheLimit)

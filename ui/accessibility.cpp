@@ -3,6 +3,7 @@
 #include "ui/tform1.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QLabel>
 
@@ -59,6 +60,23 @@ public:
     }
 };
 
+// A notification named by its text, a part of the window that holds it.
+class NoticeInterface : public QAccessibleObject {
+public:
+    explicit NoticeInterface(Notice* notice) : QAccessibleObject(notice) {}
+
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(object()->parent()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<const Notice*>(object())->text() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+};
+
 QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 {
     if (className == QLatin1String(TForm1::staticMetaObject.className()))
@@ -67,6 +85,8 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
         return new NumberInterface(static_cast<NumberLabel*>(object));
     if (className == QLatin1String(QuestionBox::staticMetaObject.className()))
         return new QuestionInterface(static_cast<QuestionBox*>(object));
+    if (className == QLatin1String(Notice::staticMetaObject.className()))
+        return new NoticeInterface(static_cast<Notice*>(object));
     return nullptr;
 }
 
@@ -94,6 +114,14 @@ void describeBy(QLabel* caption, NumberLabel* number)
     // The name stays the number shown, so the reader says the number first.
     number->setAccessibleDescription(spokenCaption(caption->text()));
     caption->setBuddy(number);
+}
+
+Notice::Notice(const QString& text, QObject* window) : QObject(window), text_(text) {}
+
+void Notice::announce()
+{
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void installInterfaces()

@@ -23,9 +23,30 @@ void nameBy(QLabel* caption, QWidget* control);
 // A number shown beside its caption: described and labelled by it.
 void describeBy(QLabel* caption, NumberLabel* number);
 
-// Makes Qt read the drill window as a frame and a QuestionBox as a dialog;
-// installs once, however often it is called.
+// Makes Qt read the drill window as a frame, a QuestionBox as a dialog and
+// a Notice as a notification; installs once, however often it is called.
+// Call it once the QApplication exists: a factory installed before loses
+// to the one Qt's application installs for its own widgets.
 void installInterfaces();
+
+// A text a screen reader says once, with nothing shown and the focus left
+// where it is. Qt 6.4 has no call to announce a text, and Orca ignores
+// changes to anything that lacks the focus; what it does speak, once, is a
+// notification that appears. Never drawn and no widget, so that it takes
+// no place in the window and no step in the reader's review of it.
+class Notice : public QObject {
+    Q_OBJECT
+
+public:
+    Notice(const QString& text, QObject* window);
+
+    QString text() const { return text_; }
+    // The notice appears to a screen reader, which says its text.
+    void announce();
+
+private:
+    QString text_;
+};
 
 } // namespace accessibility
 

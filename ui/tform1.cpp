@@ -8,6 +8,7 @@
 #include "ui/controls.h"
 #include "ui/crib_pane.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -168,6 +169,8 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     Timer1->setTimerType(Qt::PreciseTimer);
 
     accessibility::installInterfaces();
+    timeUpNotice_ = new accessibility::Notice(captions::kTimeUp, this);
+    timeUpNotice_->setObjectName(QStringLiteral("TimeUpNotice"));
     accessibility::nameBy(Label1, Edit1);
     accessibility::nameBy(Label2, Memo1);
     accessibility::nameBy(Label3, Memo2);
@@ -428,6 +431,18 @@ void TForm1::setTimerOn(bool on)
     Timer1->start();
     if (!Timer1->isActive())
         throw drill::TimerError();
+}
+
+void TForm1::announceTimeUp()
+{
+    timeUpNotice_->announce();
+}
+
+void TForm1::askForAttention()
+{
+    // Qt marks only a window that is not the active one, and takes the mark
+    // off when the window is activated again.
+    QApplication::alert(this);
 }
 
 drill::Answer TForm1::confirm()

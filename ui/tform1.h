@@ -38,6 +38,9 @@ class NumberLabel;
 class QPushButton;
 class QScrollBar;
 class QTimer;
+namespace accessibility {
+class Notice;
+}
 
 class TForm1 : public QWidget, private drill::WindowOps {
     Q_OBJECT
@@ -101,6 +104,8 @@ private:
     int itemIndex() const override;
     std::string itemName(int index) const override;
     void setTimerOn(bool on) override;
+    void announceTimeUp() override;
+    void askForAttention() override;
     drill::Answer confirm() override;
     drill::CribBounds cribPaneBounds() const override;
 
@@ -144,4 +149,5 @@ private:
     QPushButton* Button3;
     CribPane* Memo2;
     QTimer* Timer1;
+    accessibility::Notice* timeUpNotice_;
 };
