@@ -52,6 +52,7 @@ private Q_SLOTS:
     void fileListWithoutAThread();
     void doubleClickPosesThatFile();
     void longTaskShowsItsBeginning();
+    void byteOrderMarkIsDropped_data();
     void byteOrderMarkIsDropped();
     void otherButtonsDoubleClickChangesNothing_data();
     void otherButtonsDoubleClickChangesNothing();
@@ -388,14 +389,22 @@ void TestTForm1::longTaskShowsItsBeginning()
     QVERIFY(f.errors().isEmpty());
 }
 
+void TestTForm1::byteOrderMarkIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::newRow("UTF-8 after the mark") << QByteArray("\357\273\277Feladat \xc3\xa1rv\xc3\xadz");
+    QTest::newRow("Windows-1250 after the mark") << QByteArray("\357\273\277Feladat \xe1rv\xedz");
+}
+
 void TestTForm1::byteOrderMarkIsDropped()
 {
-    WidgetFixture f([](const QString& folder) {
-        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"), "\357\273\277Feladat\r\nmegold\xc3\xa1s\r\n");
+    QFETCH(QByteArray, firstLine);
+    WidgetFixture f([&firstLine](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"), firstLine + "\r\nmegold\xc3\xa1s\r\n");
     });
     QVERIFY(f.showAndActivate());
     f.form().feltesz("bom.txt");
-    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Feladat"));
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral(u"Feladat árvíz"));
 }
 
 void TestTForm1::otherButtonsDoubleClickChangesNothing_data()
