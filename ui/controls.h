@@ -68,7 +68,9 @@ public:
     using QListView::QListView;
 
 Q_SIGNALS:
-    void doubleClicked();
+    // Not Qt's doubleClicked(const QModelIndex&), which a double-click on
+    // no name never sends.
+    void doubleClickedAnywhere();
     void enterPressed();
 
 protected:

@@ -190,7 +190,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     Memo1->setFocus();
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(FileListBox1, &FileListBox::doubleClicked, this, &TForm1::FileListBox1DblClick);
+    connect(FileListBox1, &FileListBox::doubleClickedAnywhere, this, &TForm1::FileListBox1DblClick);
     connect(FileListBox1, &FileListBox::enterPressed, this, &TForm1::FileListBox1DblClick);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
