@@ -1,6 +1,6 @@
 #include "ui/accessibility.h"
 
-#include "ui/tform1.h"
+#include "ui/controls.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -59,9 +59,12 @@ public:
     }
 };
 
+// Qt's factories are plain functions, so the window's class waits here.
+const QMetaObject* windowClass = nullptr;
+
 QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(TForm1::staticMetaObject.className()))
+    if (windowClass != nullptr && className == QLatin1String(windowClass->className()))
         return new FrameInterface(static_cast<QWidget*>(object));
     if (className == QLatin1String(NumberLabel::staticMetaObject.className()))
         return new NumberInterface(static_cast<NumberLabel*>(object));
@@ -96,8 +99,9 @@ void describeBy(QLabel* caption, NumberLabel* number)
     caption->setBuddy(number);
 }
 
-void installInterfaces()
+void installInterfaces(const QMetaObject& window)
 {
+    windowClass = &window;
     static const bool installed = [] {
         QAccessible::installFactory(interfaceFor);
         return true;

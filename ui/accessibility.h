@@ -4,12 +4,12 @@
 // captions to the controls and supplies the two roles Qt gets wrong here.
 #pragma once
 
-#include <QLabel>
-#include <QMessageBox>
 #include <QString>
 
 class NumberLabel;
+class QLabel;
 class QWidget;
+struct QMetaObject;
 
 namespace accessibility {
 
@@ -23,27 +23,9 @@ void nameBy(QLabel* caption, QWidget* control);
 // A number shown beside its caption: described and labelled by it.
 void describeBy(QLabel* caption, NumberLabel* number);
 
-// Makes Qt read the drill window as a frame and a QuestionBox as a dialog;
-// installs once, however often it is called.
-void installInterfaces();
+// Makes Qt read the window, of the class whose meta-object is given, as a
+// frame and a QuestionBox as a dialog; installs once, however often it is
+// called.
+void installInterfaces(const QMetaObject& window);
 
 } // namespace accessibility
-
-// A label that shows a number beside a caption. Qt names a label by the
-// caption whose buddy it is, which would hide the number; this one is named
-// by the number it shows.
-class NumberLabel : public QLabel {
-    Q_OBJECT
-
-public:
-    using QLabel::QLabel;
-};
-
-// A message box that asks a question. Qt reads every message box as an
-// alert; one that waits for the learner's choice reads as a dialog.
-class QuestionBox : public QMessageBox {
-    Q_OBJECT
-
-public:
-    using QMessageBox::QMessageBox;
-};

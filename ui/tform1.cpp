@@ -167,7 +167,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     // Qt's default coarse timer may be 5 % off; 300 ticks should take 300 s.
     Timer1->setTimerType(Qt::PreciseTimer);
 
-    accessibility::installInterfaces();
+    accessibility::installInterfaces(staticMetaObject);
     accessibility::nameBy(Label1, Edit1);
     accessibility::nameBy(Label2, Memo1);
     accessibility::nameBy(Label3, Memo2);
