@@ -12,6 +12,9 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 
@@ -57,6 +60,55 @@ QStringList buttonNames(QAccessibleInterface* iface)
         names << button->text(QAccessible::Name);
     return names;
 }
+
+// Records what a screen reader hears: every accessibility update, as its
+// type and the name of what it is about, while accessibility is switched on,
+// as a reader switches it on; Qt sends no update while it is off. Qt takes a
+// plain function, so the record is kept here; the previous handler and state
+// come back when the guard goes.
+class HeardUpdates {
+public:
+    HeardUpdates() : previousHandler_(QAccessible::installUpdateHandler(record)), wasActive_(QAccessible::isActive())
+    {
+        heard().clear();
+        platform()->setActive(true);
+    }
+    ~HeardUpdates()
+    {
+        platform()->setActive(wasActive_);
+        QAccessible::installUpdateHandler(previousHandler_);
+    }
+    HeardUpdates(const HeardUpdates&) = delete;
+    HeardUpdates& operator=(const HeardUpdates&) = delete;
+
+    // The name of what the last focus event was about; empty when none came.
+    static QString lastFocused()
+    {
+        for (auto it = heard().crbegin(); it != heard().crend(); ++it)
+            if (it->first == QAccessible::Focus)
+                return it->second;
+        return {};
+    }
+    static void clear() { heard().clear(); }
+
+private:
+    // Only the platform's side switches it on: QAccessible::setActive()
+    // tells the observers and leaves isActive() false.
+    static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
+    static QList<std::pair<QAccessible::Event, QString>>& heard()
+    {
+        static QList<std::pair<QAccessible::Event, QString>> updates;
+        return updates;
+    }
+    static void record(QAccessibleEvent* event)
+    {
+        QAccessibleInterface* about = event->accessibleInterface();
+        heard().append({event->type(), about != nullptr ? about->text(QAccessible::Name) : QString()});
+    }
+
+    QAccessible::UpdateHandler previousHandler_;
+    bool wasActive_;
+};
 
 } // namespace
 
@@ -284,7 +336,9 @@ void TestAccessibility::listAnnouncesItsCurrentName()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
+    const HeardUpdates reader;
     auto* list = f.child<QListView>("FileListBox1");
+    auto* memo2 = f.child("Memo2");
     const auto focusedItem = [&] {
         QAccessibleInterface* view = ifaceOf(list);
         for (int i = 0; i < view->childCount(); ++i) {
@@ -295,12 +349,23 @@ void TestAccessibility::listAnnouncesItsCurrentName()
         return QString();
     };
     // Tabbed into, the list's first name is current; the arrows move on.
-    f.child("Memo2")->setFocus();
-    QTest::keyClick(f.child("Memo2"), Qt::Key_Tab);
+    // Qt announces the list itself after its own focus handler: the reader
+    // must hear the current name last.
+    memo2->setFocus();
+    QTest::keyClick(memo2, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(focusedItem(), QStringLiteral("a.txt"));
+    QTRY_COMPARE(HeardUpdates::lastFocused(), QStringLiteral("a.txt"));
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(focusedItem(), QStringLiteral("b.txt"));
+    QTRY_COMPARE(HeardUpdates::lastFocused(), QStringLiteral("b.txt"));
+    // Coming back to a list that has a current name already.
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.child("Button1"));
+    HeardUpdates::clear();
+    QTest::keyClick(f.child("Button1"), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QTRY_COMPARE(HeardUpdates::lastFocused(), QStringLiteral("b.txt"));
 }
 
 QTEST_MAIN(TestAccessibility)
