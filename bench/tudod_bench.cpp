@@ -140,7 +140,7 @@ int childReveal(int argc, char** argv, bool floor)
     QApplication app(argc, argv);
     tudod::setUpFonts();
     drill::DrillState state;
-    TForm1 form(state, [](const std::exception& e) {
+    TForm1 form(state, [](QWidget*, const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         std::exit(1);
     });

@@ -225,7 +225,7 @@ void TForm1::guarded(Handler&& handler)
     try {
         handler();
     } catch (const std::exception& error) {
-        onError_(error);
+        onError_(this, error);
     }
 }
 

@@ -43,7 +43,8 @@ class TForm1 : public QWidget, private drill::WindowOps {
     Q_OBJECT
 
 public:
-    using ErrorHandler = std::function<void(const std::exception&)>;
+    // Shows a handler's error; the window hands itself in, to own the box.
+    using ErrorHandler = std::function<void(QWidget* window, const std::exception& error)>;
 
     // The task box holds this many characters of a task at most: Qt lays
     // out and shapes a line edit's whole text at every repaint, so a task
