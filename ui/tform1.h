@@ -13,7 +13,10 @@
 // A click travels from Qt's signal to a handler here (Button1Click, ...),
 // which calls the rule of the same name in drill::Drill; the rule calls back
 // through WindowOps to change the controls. An exception from a rule ends
-// the handler and goes to the error handler that app/ hands in.
+// the handler and goes to the error handler that app/ hands in. One handler
+// is the window's alone: Memo2DblClick, the crib pane's zoom, has no rule.
+// It only moves the pane, reading the bounds that drill start saved in the
+// drill state, and nothing in it can fail.
 #pragma once
 
 #include "drill/rules.h"
