@@ -122,20 +122,22 @@ TEST_F(Rules, CountdownRunsToTheRedZeroAndStops)
     window.position = 3;
     start();
     drill.feltesz("q.txt");
-    window.changes.clear();
-    std::vector<std::string> shown;
-    int ticks = 0;
-    while (window.timerOn && ticks < 10) {
+    // What each tick does to the window, in order: the background first,
+    // then the caption; at the end the timer goes off before the red.
+    std::vector<std::vector<std::string>> ticks;
+    while (window.timerOn && ticks.size() < 10) {
+        window.changes.clear();
         drill.Timer1Timer();
-        ++ticks;
-        shown.push_back(window.captions[Caption::Label8]
-                        + (window.colours[Caption::Label8] == Colour::Red ? " red" : " btnface"));
+        ticks.push_back(window.changes);
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"3 btnface", "2 btnface", "1 btnface", "0 red"}));
+    EXPECT_EQ(ticks,
+              (std::vector<std::vector<std::string>>{
+                  {"colour Label8 btnface", "caption Label8 3"},
+                  {"colour Label8 btnface", "caption Label8 2"},
+                  {"colour Label8 btnface", "caption Label8 1"},
+                  {"timer off", "colour Label8 red", "caption Label8 0"},
+              }));
     EXPECT_FALSE(window.timerOn);
-    // Background first, then the caption; the timer goes off before the red.
-    EXPECT_EQ(window.changes.front(), "colour Label8 btnface");
-    EXPECT_EQ(window.changes[window.changes.size() - 3], "timer off");
 }
 
 TEST_F(Rules, LimitZeroShowsTheRedZeroAtTheFirstTick)
