@@ -45,6 +45,8 @@ enum class LineEnd { None, Cr, CrLf, Lf };
 
 class LineReader {
 public:
+    // blockSize is a test hook: the fuzzer makes it small, so that line ends
+    // fall on the blocks' boundaries.
     explicit LineReader(ByteSource& source, std::size_t blockSize = 64 * 1024);
 
     // No byte left, or the next one is Ctrl-Z.

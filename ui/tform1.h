@@ -78,6 +78,7 @@ public:
 
     void feltesz(const std::string& fileName);
 
+    // Test hooks: the program itself asks neither.
     QTimer* timer() const { return Timer1; }
     bool hasActivated() const;
 
