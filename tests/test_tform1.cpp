@@ -571,7 +571,9 @@ void TestTForm1::emptyListGivesIndexError()
     // A double-click on the empty list has no current item to pose.
     auto* list = f.child<QListView>("FileListBox1");
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-    QCOMPARE(f.errors().last(), QStringLiteral("List index out of bounds (-1)"));
+    QCOMPARE(
+        f.errors(),
+        (QStringList{QStringLiteral("List index out of bounds (0)"), QStringLiteral("List index out of bounds (-1)")}));
     QVERIFY(!f.form().timer()->isActive());
 }
 
