@@ -47,7 +47,8 @@ void Drill::ScrollBar1Change()
 
 void Drill::feltesz(const std::string& fileName)
 {
-    const std::string task = decodeLine(readTask(*opener_(fileName)));
+    const std::string firstLine = readTask(*opener_(fileName));
+    const std::string task = decodeLine(withoutByteOrderMark(firstLine));
     window_.setTaskText(task);
     window_.clearPane(Pane::Memo1);
     window_.clearPane(Pane::Memo2);

@@ -11,15 +11,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
-#include <QScrollBar>
-
 #include <QPlainTextEdit>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
+#include <QScrollBar>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -64,49 +62,65 @@ QStringList buttonNames(QAccessibleInterface* iface)
     return names;
 }
 
-// Counts the notice's appearances to a screen reader while it lives. Qt
-// sends no accessibility event until a reader has switched accessibility
-// on, which only the platform's side can do; this switches it on as a
-// reader would, and puts the platform's state and Qt's handler back however
-// the test ends.
-class NoticeShows {
+// Records what a screen reader hears: every accessibility update, as its
+// type, the object it is about and that object's name, while accessibility is switched on,
+// as a reader switches it on; Qt sends no update while it is off. Qt takes a
+// plain function, so the record is kept here; the previous handler and state
+// come back when the guard goes.
+class HeardUpdates {
 public:
-    explicit NoticeShows(QObject* notice)
-        : notice_(notice), platform_(QGuiApplicationPrivate::platformIntegration()->accessibility())
+    HeardUpdates() : previousHandler_(QAccessible::installUpdateHandler(record)), wasActive_(QAccessible::isActive())
     {
-        current_ = this;
-        previous_ = QAccessible::installUpdateHandler(record);
-        if (platform_ != nullptr) {
-            wasActive_ = platform_->isActive();
-            platform_->setActive(true);
-        }
+        heard().clear();
+        platform()->setActive(true);
     }
-    ~NoticeShows()
+    ~HeardUpdates()
     {
-        if (platform_ != nullptr)
-            platform_->setActive(wasActive_);
-        QAccessible::installUpdateHandler(previous_);
-        current_ = nullptr;
+        platform()->setActive(wasActive_);
+        QAccessible::installUpdateHandler(previousHandler_);
     }
-    NoticeShows(const NoticeShows&) = delete;
-    NoticeShows& operator=(const NoticeShows&) = delete;
+    HeardUpdates(const HeardUpdates&) = delete;
+    HeardUpdates& operator=(const HeardUpdates&) = delete;
 
-    // The appearances since the last call.
-    int take() { return std::exchange(count_, 0); }
+    // The name of what the last focus event was about; empty when none came.
+    static QString lastFocused()
+    {
+        for (auto it = heard().crbegin(); it != heard().crend(); ++it)
+            if (it->type == QAccessible::Focus)
+                return it->name;
+        return {};
+    }
+    // How often obj appeared to the reader (ObjectShow) since the last clear.
+    static int shows(const QObject* obj)
+    {
+        return static_cast<int>(std::count_if(heard().cbegin(), heard().cend(), [obj](const Update& update) {
+            return update.type == QAccessible::ObjectShow && update.object == obj;
+        }));
+    }
+    static void clear() { heard().clear(); }
 
 private:
+    // Only the platform's side switches it on: QAccessible::setActive()
+    // tells the observers and leaves isActive() false.
+    static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
+    struct Update {
+        QAccessible::Event type;
+        const QObject* object;
+        QString name;
+    };
+    static QList<Update>& heard()
+    {
+        static QList<Update> updates;
+        return updates;
+    }
     static void record(QAccessibleEvent* event)
     {
-        if (current_ != nullptr && event->type() == QAccessible::ObjectShow && event->object() == current_->notice_)
-            ++current_->count_;
+        QAccessibleInterface* about = event->accessibleInterface();
+        heard().append({event->type(), event->object(), about != nullptr ? about->text(QAccessible::Name) : QString()});
     }
 
-    static inline NoticeShows* current_ = nullptr;
-    QObject* notice_;
-    QPlatformAccessibility* platform_;
-    bool wasActive_ = false;
-    QAccessible::UpdateHandler previous_ = nullptr;
-    int count_ = 0;
+    QAccessible::UpdateHandler previousHandler_;
+    bool wasActive_;
 };
 
 } // namespace
@@ -338,7 +352,9 @@ void TestAccessibility::listAnnouncesItsCurrentName()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
+    const HeardUpdates reader;
     auto* list = f.child<QListView>("FileListBox1");
+    auto* memo2 = f.child("Memo2");
     const auto focusedItem = [&] {
         QAccessibleInterface* view = ifaceOf(list);
         for (int i = 0; i < view->childCount(); ++i) {
@@ -349,12 +365,23 @@ void TestAccessibility::listAnnouncesItsCurrentName()
         return QString();
     };
     // Tabbed into, the list's first name is current; the arrows move on.
-    f.child("Memo2")->setFocus();
-    QTest::keyClick(f.child("Memo2"), Qt::Key_Tab);
+    // Qt announces the list itself after its own focus handler: the reader
+    // must hear the current name last.
+    memo2->setFocus();
+    QTest::keyClick(memo2, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(focusedItem(), QStringLiteral("a.txt"));
+    QTRY_COMPARE(HeardUpdates::lastFocused(), QStringLiteral("a.txt"));
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(focusedItem(), QStringLiteral("b.txt"));
+    QTRY_COMPARE(HeardUpdates::lastFocused(), QStringLiteral("b.txt"));
+    // Coming back to a list that has a current name already.
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.child("Button1"));
+    HeardUpdates::clear();
+    QTest::keyClick(f.child("Button1"), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QTRY_COMPARE(HeardUpdates::lastFocused(), QStringLiteral("b.txt"));
 }
 
 void TestAccessibility::timeUpNoticeIsANotification()
@@ -405,7 +432,9 @@ void TestAccessibility::timeUpIsAnnouncedOnce()
     // The test's calls are the ticks.
     f.form().timer()->blockSignals(true);
     auto* answer = f.child<QPlainTextEdit>("Memo1");
-    NoticeShows shown(f.form().findChild<QObject*>(QStringLiteral("TimeUpNotice")));
+    const QObject* notice = f.form().findChild<QObject*>(QStringLiteral("TimeUpNotice"));
+    QVERIFY(notice != nullptr);
+    HeardUpdates heard;
     QVERIFY(QAccessible::isActive());
     const auto learnerState = [&] {
         const QTextCursor cursor = answer->textCursor();
@@ -428,7 +457,8 @@ void TestAccessibility::timeUpIsAnnouncedOnce()
             f.form().Timer1Timer();
             QCOMPARE(learnerState(), before);
         }
-        seen << QString::number(shown.take());
+        seen << QString::number(HeardUpdates::shows(notice));
+        HeardUpdates::clear();
     }
     QCOMPARE(seen.join(QLatin1Char(' ')), shows);
     QCOMPARE(f.caption("Label8"), QStringLiteral("0"));

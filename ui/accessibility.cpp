@@ -1,6 +1,6 @@
 #include "ui/accessibility.h"
 
-#include "ui/tform1.h"
+#include "ui/controls.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
@@ -77,9 +77,12 @@ public:
     QAccessible::State state() const override { return {}; }
 };
 
+// Qt's factories are plain functions, so the window's class waits here.
+const QMetaObject* windowClass = nullptr;
+
 QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(TForm1::staticMetaObject.className()))
+    if (windowClass != nullptr && className == QLatin1String(windowClass->className()))
         return new FrameInterface(static_cast<QWidget*>(object));
     if (className == QLatin1String(NumberLabel::staticMetaObject.className()))
         return new NumberInterface(static_cast<NumberLabel*>(object));
@@ -124,8 +127,9 @@ void Notice::announce()
     QAccessible::updateAccessibility(&shown);
 }
 
-void installInterfaces()
+void installInterfaces(const QMetaObject& window)
 {
+    windowClass = &window;
     static const bool installed = [] {
         QAccessible::installFactory(interfaceFor);
         return true;

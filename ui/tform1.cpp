@@ -168,7 +168,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     // Qt's default coarse timer may be 5 % off; 300 ticks should take 300 s.
     Timer1->setTimerType(Qt::PreciseTimer);
 
-    accessibility::installInterfaces();
+    accessibility::installInterfaces(staticMetaObject);
     timeUpNotice_ = new accessibility::Notice(captions::kTimeUp, this);
     timeUpNotice_->setObjectName(QStringLiteral("TimeUpNotice"));
     accessibility::nameBy(Label1, Edit1);
@@ -193,7 +193,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     Memo1->setFocus();
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(FileListBox1, &FileListBox::doubleClicked, this, &TForm1::FileListBox1DblClick);
+    connect(FileListBox1, &FileListBox::doubleClickedAnywhere, this, &TForm1::FileListBox1DblClick);
     connect(FileListBox1, &FileListBox::enterPressed, this, &TForm1::FileListBox1DblClick);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
@@ -228,7 +228,7 @@ void TForm1::guarded(Handler&& handler)
     try {
         handler();
     } catch (const std::exception& error) {
-        onError_(error);
+        onError_(this, error);
     }
 }
 
