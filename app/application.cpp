@@ -40,9 +40,9 @@ QString executablePath(const char* argv0)
     return QFile::decodeName(argv0 != nullptr ? argv0 : "");
 }
 
-void tellCannotEnter(const QByteArray& reason)
+void tellCannotEnter(const QByteArray& folder, int errnoValue)
 {
-    std::fprintf(stderr, "tudod: %s\n", reason.constData());
+    std::fprintf(stderr, "%s\n", cannotOpenFolder(folder, errnoValue, Reader::Terminal).constData());
 }
 
 // Qt's own folder dialog saves its history of folders in QtProject.conf
@@ -85,12 +85,11 @@ std::optional<TForm1::PendingNames> chooseQuestionFolder(const FolderChooser& ch
             status = 0;
             return std::nullopt;
         }
-        if (const QByteArray reason = enterFolder(QFile::encodeName(folder)); !reason.isEmpty()) {
+        const QByteArray bytes = QFile::encodeName(folder);
+        if (const int failure = enterFolder(bytes); failure != 0) {
             // Started from the menu, standard error goes unread: the box tells it.
-            tellCannotEnter(reason);
-            std::string sentence = reason.toStdString();
-            sentence.front() = 'C';
-            showErrorBox(nullptr, std::runtime_error(sentence));
+            tellCannotEnter(bytes, failure);
+            showErrorBox(nullptr, std::runtime_error(cannotOpenFolder(bytes, failure, Reader::ErrorBox).toStdString()));
             status = kUsageError;
             return std::nullopt;
         }
@@ -149,8 +148,8 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
     if (command.action != CommandLine::Action::Run)
         return answerCommandLine(command);
     if (!command.folder.isNull()) {
-        if (const QByteArray reason = enterFolder(command.folder); !reason.isEmpty()) {
-            tellCannotEnter(reason);
+        if (const int failure = enterFolder(command.folder); failure != 0) {
+            tellCannotEnter(command.folder, failure);
             return kUsageError;
         }
     }
@@ -180,10 +179,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
     }
 
     drill::DrillState state;
-    TForm1* form = nullptr;
-    TForm1 window(
-        state, [&form](const std::exception& error) { showErrorBox(form, error); }, std::move(names));
-    form = &window;
+    TForm1 window(state, showErrorBox, std::move(names));
     if (mode == RunMode::QuitAfterFirstActivation)
         QObject::connect(&window, &TForm1::firstActivated, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();
