@@ -4,6 +4,7 @@
 # build, whose -O0 _FORTIFY_SOURCE refuses, nor where there is no dpkg.
 option(TUDOD_DEBIAN_FLAGS "Build optimised code with Debian's hardening flags" ON)
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+set(TUDOD_HARDENED OFF)
 if(TUDOD_DEBIAN_FLAGS AND DPKG_BUILDFLAGS AND NOT TUDOD_SANITIZE
    AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
@@ -22,4 +23,5 @@ if(TUDOD_DEBIAN_FLAGS AND DPKG_BUILDFLAGS AND NOT TUDOD_SANITIZE
         endif()
         message(STATUS "Debian's ${kind}: ${flags}")
     endforeach()
+    set(TUDOD_HARDENED ON)
 endif()

@@ -13,8 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <algorithm>
-
 class TestHungarianDesktop : public QObject {
     Q_OBJECT
 
@@ -53,21 +51,16 @@ void TestHungarianDesktop::theConfirmBoxKeepsItsTextsAndKeys()
 {
     WidgetFixture f;
     QVERIFY(f.showAndActivate());
-    withModal(
-        [&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
-        [&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box != nullptr);
-            QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
-            QList<QAbstractButton*> buttons = box->buttons();
-            std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
-            QStringList texts;
-            for (auto* button : buttons)
-                texts << button->text();
-            QCOMPARE(texts, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
-            QVERIFY(QTest::qWaitForWindowActive(box));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y);
-        });
+    withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
+              [&](QWidget* modal) {
+                  auto* box = qobject_cast<QMessageBox*>(modal);
+                  QVERIFY(box != nullptr);
+                  QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+                  QCOMPARE(buttonTexts(*box),
+                           (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
+                  QVERIFY(QTest::qWaitForWindowActive(box));
+                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y);
+              });
     QCOMPARE(f.caption("Label12"), QStringLiteral("1"));
 }
 

@@ -70,7 +70,13 @@ lintian --pedantic -I "$deb" >"$work/lintian-info.log" 2>&1
 status=$?
 grep -v '^running with root privileges' "$work/lintian-info.log" | sed 's/^/# /'
 check "lintian --pedantic -I runs" [ "$status" -eq 0 ]
-for tag in hardening-no-fortify-functions hardening-no-bindnow binary-has-unneeded-section; do
+tags=binary-has-unneeded-section
+if [ "${TUDOD_HARDENED:-1}" = 1 ]; then
+    tags="$tags hardening-no-fortify-functions hardening-no-bindnow"
+else
+    echo "# built without Debian's hardening flags (the sanitizer build): its hardening tags are not checked"
+fi
+for tag in $tags; do
     check "lintian --pedantic -I finds no $tag" not grep -q "$tag" "$work/lintian-info.log"
 done
 
