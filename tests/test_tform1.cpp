@@ -719,30 +719,24 @@ void TestTForm1::confirmDialogLooksRight()
     // Away from the centre, where a box centred on its window would show.
     f.form().move(0, 0);
     QCOMPARE(f.form().frameGeometry().topLeft(), QPoint(0, 0));
-    withModal(
-        [&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
-        [&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box != nullptr);
-            QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
-            QCOMPARE(box->text(), QStringLiteral(u"Hibátlanul megoldottad?"));
-            QCOMPARE(box->icon(), QMessageBox::Question);
-            QList<QAbstractButton*> buttons = box->buttons();
-            std::sort(buttons.begin(), buttons.end(),
-                      [](auto* a, auto* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
-            QStringList texts;
-            for (auto* b : buttons)
-                texts << b->text();
-            QCOMPARE(texts, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
-            QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
-            QCOMPARE(QApplication::focusWidget(), box->defaultButton());
-            // Centred on the screen; the countdown goes on meanwhile.
-            const QRect screen = box->screen()->geometry();
-            QVERIFY(qAbs(box->frameGeometry().center().x() - screen.center().x()) <= 1);
-            QVERIFY(qAbs(box->frameGeometry().center().y() - screen.center().y()) <= 1);
-            QVERIFY(f.form().timer()->isActive());
-            box->close();
-        });
+    withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
+              [&](QWidget* modal) {
+                  auto* box = qobject_cast<QMessageBox*>(modal);
+                  QVERIFY(box != nullptr);
+                  QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+                  QCOMPARE(box->text(), QStringLiteral(u"Hibátlanul megoldottad?"));
+                  QCOMPARE(box->icon(), QMessageBox::Question);
+                  QCOMPARE(buttonTexts(*box),
+                           (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
+                  QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
+                  QCOMPARE(QApplication::focusWidget(), box->defaultButton());
+                  // Centred on the screen; the countdown goes on meanwhile.
+                  const QRect screen = box->screen()->geometry();
+                  QVERIFY(qAbs(box->frameGeometry().center().x() - screen.center().x()) <= 1);
+                  QVERIFY(qAbs(box->frameGeometry().center().y() - screen.center().y()) <= 1);
+                  QVERIFY(f.form().timer()->isActive());
+                  box->close();
+              });
     QCOMPARE(f.caption("Label12"), QStringLiteral("0"));
 }
 

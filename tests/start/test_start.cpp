@@ -105,8 +105,9 @@ struct Start {
     std::vector<std::string> arguments;
     Display display = Display::None;
     bool withoutDacOverride = false;
-    // The chooser's answer; it reports that it was asked, and where.
-    std::string choice;
+    // The chooser's answers, one an ask, then Cancel; it reports that it
+    // was asked, and where.
+    std::vector<std::string> choices;
 };
 
 Start noDisplay(std::vector<std::string> arguments)
@@ -123,11 +124,11 @@ Start withoutDacOverride(std::vector<std::string> arguments)
     return how;
 }
 
-Start offscreen(std::vector<std::string> arguments, std::string choice = {})
+Start offscreen(std::vector<std::string> arguments, std::vector<std::string> choices = {})
 {
     Start how = noDisplay(std::move(arguments));
     how.display = Display::Offscreen;
-    how.choice = std::move(choice);
+    how.choices = std::move(choices);
     return how;
 }
 
@@ -152,6 +153,9 @@ protected:
         // Named like one of Qt's own options.
         fs::create_directories(base_ / "-reverse");
         writeFile(base_ / "-reverse" / "r.txt", "Reversed?\r\n");
+        // No question here: a note, and a folder named like one.
+        fs::create_directories(base_ / "ures" / "mappa.txt");
+        writeFile(base_ / "ures" / "jegyzet.md", "Not a question\n");
     }
 
     void TearDown() override
@@ -169,8 +173,8 @@ protected:
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
-            std::freopen(out.c_str(), "w", stdout);
-            std::freopen(err.c_str(), "w", stderr);
+            if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::freopen(err.c_str(), "w", stderr) == nullptr)
+                ::_exit(98);
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
             ::unsetenv("QT_QPA_PLATFORM");
@@ -189,11 +193,13 @@ protected:
             for (const std::string& argument : how.arguments)
                 argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
-            const std::string choice = how.choice;
+            std::size_t asked = 0;
             const int status = tudod::run(static_cast<int>(argv.size() - 1), argv.data(), tudod::RunMode::Normal,
-                                          [&choice](const QString& startFolder) {
+                                          [&how, &asked](const QString& startFolder) {
                                               std::printf("chooser at: %s\n", startFolder.toUtf8().constData());
-                                              return QString::fromStdString(choice);
+                                              return asked < how.choices.size()
+                                                  ? QString::fromStdString(how.choices[asked++])
+                                                  : QString();
                                           });
             std::fflush(nullptr);
             ::_exit(status);
@@ -271,9 +277,18 @@ TEST_F(StartTest, OptionsNeedNoDisplay)
     const Case cases[] = {
         {"--version", noDisplay({"--version"}), 0, "tudod " TUDOD_VERSION "\n", ""},
         {"-v", noDisplay({"-v"}), 0, "tudod " TUDOD_VERSION "\n", ""},
-        {"an unknown long option", noDisplay({"--bogus"}), 2, "", "tudod: Unknown option 'bogus'.\n" + hint},
+        {"an unknown long option, named as typed", noDisplay({"--bogus"}), 2, "",
+         "tudod: unrecognized option '--bogus'\n" + hint},
+        {"an unknown long option with a value", noDisplay({"--bogus=1"}), 2, "",
+         "tudod: unrecognized option '--bogus=1'\n" + hint},
         {"an unknown short option, before a folder", noDisplay({"-x", "kerdesek"}), 2, "",
-         "tudod: Unknown option 'x'.\n" + hint},
+         "tudod: invalid option -- 'x'\n" + hint},
+        {"an unknown short option among known ones", noDisplay({"-vx"}), 2, "",
+         "tudod: invalid option -- 'x'\n" + hint},
+        {"a value for an option that takes none", noDisplay({"--help=all"}), 2, "",
+         "tudod: option '--help' doesn't allow an argument\n" + hint},
+        {"a lone dash is a folder", noDisplay({"-"}), 2, "",
+         "tudod: cannot open folder '-': No such file or directory\n"},
         {"two folders", noDisplay({"kerdesek", "zart"}), 2, "", "tudod: one FOLDER at most\n" + hint},
         {"the chooser and a folder", noDisplay({"--choose-folder", "kerdesek"}), 2, "",
          "tudod: --choose-folder takes no FOLDER\n" + hint},
@@ -302,13 +317,25 @@ TEST_F(StartTest, TheMenusChooser)
 {
     const std::string asked = "chooser at: " + (base_ / "home").string() + "\n";
     const std::string missing = (base_ / "nincs").string();
+    const std::string kerdesek = (base_ / "kerdesek").string();
+    const std::string empty = (base_ / "ures").string();
+    const std::string askedAgain = "chooser at: " + empty + "\n";
+    // The test program is not installed: it has no examples to name.
+    const std::string noQuestions =
+        "box: Ebben a mappában nincs kérdésfájl (.txt):\n" + empty + "\n\nVálassz egy másik mappát!\n";
     const Case cases[] = {
         {"Cancel: no window, status 0", offscreen({"--choose-folder"}), 0, asked, ""},
-        {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, (base_ / "kerdesek").string()), 0,
+        {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, {kerdesek}), 0,
          asked + kWindowInKerdesek, ""},
-        {"a choice that cannot be entered: the error box, no window, status 2", offscreen({"--choose-folder"}, missing),
-         2, asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n",
+        {"a choice that cannot be entered: the error box, no window, status 2",
+         offscreen({"--choose-folder"}, {missing}), 2,
+         asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n",
          "tudod: cannot open folder '" + missing + "': No such file or directory\n"},
+        {"a choice without question files: the box, asked again there; the next choice is drilled",
+         offscreen({"--choose-folder"}, {empty, kerdesek}), 0, asked + noQuestions + askedAgain + kWindowInKerdesek,
+         ""},
+        {"Cancel on the second ask: no window, status 0", offscreen({"--choose-folder"}, {empty}), 0,
+         asked + noQuestions + askedAgain, ""},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
