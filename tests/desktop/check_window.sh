@@ -1,8 +1,8 @@
 #!/bin/bash
 # The program's window as a desktop sees it, checked from outside with the
 # standard X tools under a real window manager: its title, size, border,
-# title-bar buttons, icon and place, closing it while a countdown runs, and
-# the menu entry's folder chooser.
+# title-bar buttons, icon and place, closing it while a countdown runs, its
+# captions on a screen scaled by 2, and the menu entry's folder chooser.
 #
 # check_window.sh TUDOD EXAMPLES_DIR
 set -u
@@ -66,9 +66,17 @@ region_sum() {
     done | cksum
 }
 
+# caption_ink SCALE: "width height" of the ink of Label5's caption ("Rendellkezésre
+# álló idő: ... sec", 165 x 13 at 24, 16) in a grab of the window drawn at SCALE.
+caption_ink() {
+    xwd -silent -id "$win" | convert xwd:- -crop "$((165 * $1))x$((13 * $1))+$((24 * $1))+$((16 * $1))" +repage \
+        -threshold 50% -trim -format '%w %h' info:-
+}
+
 # --- A screen larger than the window ---
 start_session 1024x768
 start_program
+read -r ink_width ink_height < <(caption_ink 1)
 
 check "the title is \"$kTitle\"" \
     [ "$(xprop -id "$win" -notype _NET_WM_NAME)" = "_NET_WM_NAME = \"$kTitle\"" ]
@@ -150,6 +158,24 @@ fi
 wait "$app"
 status=$?
 check "the exit status is 0 ($status)" [ "$status" -eq 0 ]
+end_session
+
+# --- A screen scaled by 2: the captions drawn twice as large, not spread out ---
+start_session 1400x1000
+export QT_SCALE_FACTOR=2
+start_program
+unset QT_SCALE_FACTOR
+check "at a scale of 2 the client area is twice ${kClientWidth} x ${kClientHeight}" \
+    client_size_is "$win" "$((2 * kClientWidth)) $((2 * kClientHeight))"
+read -r ink2_width ink2_height < <(caption_ink 2)
+# Twice as high within a few pixels: the font's own glyphs differ from the 1x ones.
+check "at a scale of 2 the caption's glyphs are about twice as high ($ink_height, then $ink2_height)" \
+    test "$((10 * ink2_height))" -ge "$((16 * ink_height))" -a "$((10 * ink2_height))" -le "$((24 * ink_height))"
+check "at a scale of 2 the caption is about twice as wide ($ink_width, then $ink2_width)" \
+    test "$((10 * ink2_width))" -ge "$((19 * ink_width))" -a "$((10 * ink2_width))" -le "$((21 * ink_width))"
+xdotool key alt+F4
+eventually 5 not running "$app" || kill "$app"
+wait "$app"
 end_session
 
 # --- A screen lower than the window: the top edge stays on the screen ---
