@@ -40,7 +40,8 @@ QString widthsOff(const WidgetFixture& f)
         const int got = label->width();
         const int caption = label->fontMetrics().horizontalAdvance(label->text());
         if (qAbs(got - width) > kTolerance || got != caption)
-            off += QStringLiteral("%1 %2 for %3, caption %4; ").arg(QLatin1String(name)).arg(got).arg(width).arg(caption);
+            off +=
+                QStringLiteral("%1 %2 for %3, caption %4; ").arg(QLatin1String(name)).arg(got).arg(width).arg(caption);
     }
     return off;
 }
