@@ -26,6 +26,8 @@ check "it depends on Qt 6 widgets" grep -qx libqt6widgets6 <<<"$depends"
 check "it depends on the fonts" grep -qx fonts-liberation <<<"$depends"
 check "it depends on no development package or build tool" \
     not grep -E -- '-dev$|^(cmake|make|g\+\+.*|gcc.*|clang.*|binutils|pkg-config)$' <<<"$depends"
+check "it recommends Qt's Wayland plugin, for a Wayland session without XWayland" \
+    [ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ]
 # The names are those of packages this machine has installed, so Debian's.
 installed() { dpkg-query -W "$1" >/dev/null 2>&1; }
 for package in $(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/ //g'); do
