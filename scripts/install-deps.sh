@@ -4,7 +4,8 @@
 set -eu
 
 packages="cmake g++ make qt6-base-dev libgl-dev libicu-dev fonts-liberation fonts-wine libgtest-dev \
-xvfb xauth x11-utils x11-apps xdotool openbox strace clang clang-format libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian man-db imagemagick"
+xvfb xauth x11-utils x11-apps xdotool openbox strace clang clang-format libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian man-db imagemagick \
+weston xwayland qt6-wayland"
 
 missing=""
 for p in $packages; do
