@@ -35,9 +35,9 @@ QString executablePath(const char* argv0)
     return QFile::decodeName(argv0 != nullptr ? argv0 : "");
 }
 
-void tellCannotEnter(const QByteArray& reason)
+void tellCannotEnter(const QByteArray& folder, int errnoValue)
 {
-    std::fprintf(stderr, "tudod: %s\n", reason.constData());
+    std::fprintf(stderr, "%s\n", cannotOpenFolder(folder, errnoValue, Reader::Terminal).constData());
 }
 
 } // namespace
@@ -72,8 +72,8 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
     if (command.action != CommandLine::Action::Run)
         return answerCommandLine(command);
     if (!command.folder.isNull()) {
-        if (const QByteArray reason = enterFolder(command.folder); !reason.isEmpty()) {
-            tellCannotEnter(reason);
+        if (const int failure = enterFolder(command.folder); failure != 0) {
+            tellCannotEnter(command.folder, failure);
             return kUsageError;
         }
     }
@@ -105,22 +105,18 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
         const QString folder = chooseFolder(QDir::homePath());
         if (folder.isEmpty())
             return 0;
-        if (const QByteArray reason = enterFolder(QFile::encodeName(folder)); !reason.isEmpty()) {
+        const QByteArray bytes = QFile::encodeName(folder);
+        if (const int failure = enterFolder(bytes); failure != 0) {
             // Started from the menu, standard error goes unread: the box tells it.
-            tellCannotEnter(reason);
-            std::string sentence = reason.toStdString();
-            sentence.front() = 'C';
-            showErrorBox(nullptr, std::runtime_error(sentence));
+            tellCannotEnter(bytes, failure);
+            showErrorBox(nullptr, std::runtime_error(cannotOpenFolder(bytes, failure, Reader::ErrorBox).toStdString()));
             return kUsageError;
         }
         names = TForm1::readFolderAhead();
     }
 
     drill::DrillState state;
-    TForm1* form = nullptr;
-    TForm1 window(
-        state, [&form](const std::exception& error) { showErrorBox(form, error); }, std::move(names));
-    form = &window;
+    TForm1 window(state, showErrorBox, std::move(names));
     if (mode == RunMode::QuitAfterFirstActivation)
         QObject::connect(&window, &TForm1::firstActivated, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();

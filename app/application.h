@@ -19,6 +19,7 @@ QString applicationTitle(const QString& executablePath);
 // error's text with its full stop.
 void showErrorBox(QWidget* parent, const std::exception& error);
 
+// QuitAfterFirstActivation is the benchmark's hook: it times the start alone.
 enum class RunMode { Normal, QuitAfterFirstActivation };
 
 // Asks which folder to drill, opened at startFolder; an empty answer is a

@@ -107,13 +107,18 @@ int answerCommandLine(const CommandLine& command)
     return 0;
 }
 
-QByteArray enterFolder(const QByteArray& folder)
+int enterFolder(const QByteArray& folder)
 {
-    if (::chdir(folder.constData()) == 0)
-        return {};
+    return ::chdir(folder.constData()) == 0 ? 0 : errno;
+}
+
+QByteArray cannotOpenFolder(const QByteArray& folder, int errnoValue, Reader reader)
+{
     // The English text whatever the locale: the platform's texts are English.
-    const char* reason = ::strerrordesc_np(errno);
-    return QByteArrayLiteral("cannot open folder '") + folder + QByteArrayLiteral("': ")
+    const char* reason = ::strerrordesc_np(errnoValue);
+    const QByteArray start =
+        reader == Reader::Terminal ? QByteArrayLiteral("tudod: cannot") : QByteArrayLiteral("Cannot");
+    return start + QByteArrayLiteral(" open folder '") + folder + QByteArrayLiteral("': ")
         + (reason != nullptr ? reason : "unknown error");
 }
 

@@ -44,9 +44,9 @@ public:
         tudod::setUpFonts();
         if (populate)
             populate(folder_.path());
-        form_ = std::make_unique<TForm1>(state_, [this](const std::exception& e) {
+        form_ = std::make_unique<TForm1>(state_, [this](QWidget* window, const std::exception& e) {
             if (onError_)
-                onError_(form_.get(), e);
+                onError_(window, e);
             else
                 errors_ << QString::fromUtf8(e.what());
         });

@@ -15,6 +15,8 @@ inline const QString kLabel4 = QStringLiteral(u"Filenevek:");
 // Twelve blanks: Label6 shows the time limit in the gap.
 inline const QString kLabel5 = QStringLiteral(u"Rendellkezésre álló idő:            sec");
 inline const QString kLabel7 = QStringLiteral(u"Visszaszámlálás:");
+// Said by a screen reader when the countdown reaches its red "0".
+inline const QString kTimeUp = QStringLiteral(u"Lejárt az idő");
 inline const QString kLabel9 = QStringLiteral(u"Igen:");
 inline const QString kLabel10 = QStringLiteral(u"Nem:");
 inline const QString kLabel11 = QStringLiteral(u"%:");

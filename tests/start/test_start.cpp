@@ -54,8 +54,8 @@ void writeFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The window, once drill start has run: the listed names and the task of
-// the first one posed. Any message box is answered with OK, its text
+// The window, once drill start has run: its direction (which Qt's -reverse
+// would turn), the listed names and the task of the first one posed. Any message box is answered with OK, its text
 // reported. Lines go to standard output for the parent to compare.
 void reportWindow()
 {
@@ -83,7 +83,8 @@ void reportWindow()
             std::string listed;
             for (int row = 0; row < names->rowCount(); ++row)
                 listed += ' ' + names->index(row, 0).data().toString().toStdString();
-            std::printf("title: %s\nlist:%s\n", form->windowTitle().toUtf8().constData(), listed.c_str());
+            std::printf("title: %s\n%s\nlist:%s\n", form->windowTitle().toUtf8().constData(),
+                        form->isRightToLeft() ? "right to left" : "left to right", listed.c_str());
             list->setCurrentIndex(names->index(0, 0));
             form->FileListBox1DblClick();
             std::printf("task: %s\n",
@@ -159,6 +160,9 @@ protected:
         fs::permissions(base_ / "zart", fs::perms::owner_read | fs::perms::owner_write);
         writeFile(base_ / "file.txt", "Not a folder\r\n");
         writeFile(base_ / "here.txt", "Here\r\n");
+        // Named like one of Qt's own options.
+        fs::create_directories(base_ / "-reverse");
+        writeFile(base_ / "-reverse" / "r.txt", "Reversed?\r\n");
     }
 
     void TearDown() override
@@ -248,13 +252,13 @@ void expect(const Outcome& outcome, const Case& row)
     EXPECT_EQ(row.how.display == Display::Offscreen ? programLines(outcome.err) : outcome.err, row.err);
 }
 
-const std::string kWindowInKerdesek = "title: Tudod a Vartonit?\nlist: a.txt b.txt\ntask: First task\n";
+const std::string kWindowInKerdesek = "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\ntask: First task\n";
 
 TEST_F(StartTest, FolderArgument)
 {
     const Case cases[] = {
         {"no folder: the current one, nothing asked", offscreen({}), 0,
-         "title: Tudod a Vartonit?\nlist: file.txt here.txt\ntask: Not a folder\n", ""},
+         "title: Tudod a Vartonit?\nleft to right\nlist: file.txt here.txt\ntask: Not a folder\n", ""},
         {"a folder of question files: listed bare, posed from there", offscreen({"kerdesek"}), 0, kWindowInKerdesek,
          ""},
         {"a missing folder", noDisplay({"nincs"}), 2, "",
@@ -265,8 +269,9 @@ TEST_F(StartTest, FolderArgument)
         {"an empty name", noDisplay({""}), 2, "", "tudod: cannot open folder '': No such file or directory\n"},
         {"a name not in UTF-8, byte for byte", noDisplay({"k\xe9rd\xe9s"}), 2, "",
          "tudod: cannot open folder 'k\xe9rd\xe9s': No such file or directory\n"},
-        {"after --, a name with a dash is a folder", noDisplay({"--", "-reverse"}), 2, "",
-         "tudod: cannot open folder '-reverse': No such file or directory\n"},
+        {"after --, a folder named like Qt's -reverse is drilled, and Qt does not take it",
+         offscreen({"--", "-reverse"}), 0, "title: Tudod a Vartonit?\nleft to right\nlist: r.txt\ntask: Reversed?\n",
+         ""},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
