@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/command_line.h"
+#include "app/display.h"
 #include "app/fonts.h"
 #include "app/translations.h"
 #include "drill/errors.h"
@@ -154,6 +155,12 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
         }
     }
 
+    const WindowSystem windowSystem = chooseWindowSystem();
+    if (!windowSystem.missing.isEmpty()) {
+        tellCannotOpenWindow(windowSystem.missing);
+        return kNoWindow;
+    }
+
     // Qt's start-up is long enough to read a folder of thousands of
     // questions meanwhile; a folder from the dialog is read once entered.
     TForm1::PendingNames names;
@@ -162,8 +169,10 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
 
     // The arguments are the program's own: Qt sees none, so that a folder
     // named like one of its options (-reverse, -style) stays a folder.
-    int qtArgc = argc > 0 ? 1 : 0;
-    QApplication app(qtArgc, argv);
+    QtArguments qtArguments(argc > 0 ? argv[0] : nullptr, windowSystem.platform);
+    WindowOpening opening;
+    QApplication app(qtArguments.argc(), qtArguments.argv());
+    opening.opened();
     QApplication::setApplicationName(applicationTitle(executablePath(argc > 0 ? argv[0] : nullptr)));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));

@@ -24,6 +24,12 @@ const char kHelp[] = "Usage: tudod [OPTION] [FOLDER]\n"
                      "\n"
                      "A question file is a *.txt file whose first line is the task and the rest the\n"
                      "model answer, with CR LF or LF line ends, in UTF-8 or Windows-1250.\n"
+                     "\n"
+                     "Exit status:\n"
+                     "  0  the window closed, the chooser cancelled, or help or version shown\n"
+                     "  2  a wrong command line, or a folder that cannot be opened\n"
+                     "  3  no display to open the window on, or one that cannot be reached\n"
+                     "\n"
                      "See tudod(1) for more.\n";
 
 const char kHint[] = "Try 'tudod --help' for more information.\n";

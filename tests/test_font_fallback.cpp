@@ -1,5 +1,6 @@
 // Without fonts-wine's "MS Sans Serif" the window falls back on Liberation
 // Sans: a process of its own, as the fonts are set up once per process.
+#include "tests/drawn_widths.h"
 #include "tests/widget_fixture.h"
 
 #include <QFontInfo>
@@ -15,6 +16,14 @@ private Q_SLOTS:
         WidgetFixture f;
         for (const char* control : {"Label1", "Button1"})
             QCOMPARE(QFontInfo(f.child(control)->font()).family(), QStringLiteral("Liberation Sans"));
+    }
+
+    // Narrowed, it keeps the captions within 2 px of their drawn widths.
+    void theCaptionsKeepTheirWidths()
+    {
+        WidgetFixture f;
+        for (const auto& [name, width] : kDrawnLabelWidths)
+            QVERIFY2(qAbs(f.child(name)->width() - width) <= 2, name);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "tests/double_click.h"
+#include "tests/drawn_widths.h"
 #include "tests/widget_fixture.h"
 #include "tests/without_dac_override.h"
 
@@ -185,11 +186,7 @@ void TestTForm1::labelWidths_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("width");
-    // The widths the window was drawn with.
-    const std::pair<const char*, int> table[] = {{"Label1", 38}, {"Label2", 78},  {"Label3", 74},
-                                                 {"Label4", 49}, {"Label5", 165}, {"Label7", 78},
-                                                 {"Label9", 24}, {"Label10", 25}, {"Label11", 11}};
-    for (const auto& [name, width] : table)
+    for (const auto& [name, width] : kDrawnLabelWidths)
         QTest::newRow(name) << QString::fromLatin1(name) << width;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/centring.h"
 #include "ui/controls.h"
 #include "ui/crib_pane.h"
+#include "ui/window_font.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,14 +30,6 @@ constexpr int kClientWidth = 589;
 constexpr int kClientHeight = 409;
 constexpr int kTextHeight = 13;
 constexpr int kEmptyLabelWidth = 3;
-constexpr int kFontPixels = 11;
-
-QFont pixelFont(const QString& family)
-{
-    QFont font(family);
-    font.setPixelSize(kFontPixels);
-    return font;
-}
 
 // Labels size themselves to their caption, keeping their left edge.
 void setLabelText(QLabel* label, const QString& text)
@@ -98,7 +91,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(captions::kWindow);
-    setFont(pixelFont(QStringLiteral("MS Sans Serif")));
+    keepFontForRatio(this);
     setFixedSize(kClientWidth, kClientHeight);
 
     // Created in this order, which is also the stacking order: the crib pane,
@@ -320,6 +313,12 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::changeEvent(QEvent* event)
 {
+    // A new font (another screen's ratio) sizes the labels to their captions
+    // again.
+    if (event->type() == QEvent::FontChange) {
+        for (QLabel* caption : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            setLabelText(caption, caption->text());
+    }
     // Drill start runs on the first activation only: not when a dialog
     // closes, nor when the window comes back from another program or from
     // being minimized.

@@ -6,7 +6,8 @@
 //   ui/     TForm1: the controls with their places, captions and fonts, the
 //           WindowOps on top of them, and one handler per bound event;
 //           beside it the captions, the controls Qt lacks (controls.h,
-//           crib_pane.h) and the centring that the confirm box shares.
+//           crib_pane.h), the centring that the confirm box shares and
+//           the font for the screen's pixel ratio (window_font.h).
 //   app/    main: the command line and the folder chooser, the application
 //           and its title, the fonts, the error box, the loop.
 //

@@ -26,6 +26,9 @@ check "it depends on Qt 6 widgets" grep -qx libqt6widgets6 <<<"$depends"
 check "it depends on the fonts" grep -qx fonts-liberation <<<"$depends"
 check "it depends on no development package or build tool" \
     not grep -E -- '-dev$|^(cmake|make|g\+\+.*|gcc.*|clang.*|binutils|pkg-config)$' <<<"$depends"
+recommends=$(dpkg-deb -f "$deb" Recommends | sed 's/,/\n/g; s/ //g')
+check "it recommends Qt's Wayland plugin, for a Wayland session without XWayland" grep -qx qt6-wayland <<<"$recommends"
+check "it recommends Qt's translations" grep -qx qt6-translations-l10n <<<"$recommends"
 # The names are those of packages this machine has installed, so Debian's.
 installed() { dpkg-query -W "$1" >/dev/null 2>&1; }
 for package in $(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/ //g'); do
@@ -54,8 +57,6 @@ description=$(dpkg-deb -f "$deb" Description)
 check "the description names the folder argument" grep -q 'named on its command line' <<<"$description"
 check "the description names the menu's folder chooser" grep -q "desktop's folder chooser" <<<"$description"
 check "the program in the package is stripped" sh -c "file -b '$work/root/usr/bin/tudod' | grep -q ', stripped'"
-check "the package recommends Qt's translations" \
-    grep -qx qt6-translations-l10n <<<"$(dpkg-deb -f "$deb" Recommends)"
 
 # lintian at its default level: no error and no warning.
 command -v lintian >/dev/null || { fail "lintian is there (scripts/install-deps.sh installs it)"; exit 1; }

@@ -2,7 +2,9 @@
 # The program's window as a desktop sees it, checked from outside with the
 # standard X tools under a real window manager: its title, size, border,
 # title-bar buttons, icon and place, its call for attention when time is up,
-# closing it while a countdown runs, and the menu entry's folder chooser.
+# closing it while a countdown runs, its captions on a screen scaled by 2,
+# the menu entry's folder chooser, and where it opens in a Wayland session
+# (under weston).
 #
 # check_window.sh TUDOD EXAMPLES_DIR
 set -u
@@ -15,7 +17,9 @@ source "$(dirname "$0")/xsession.sh"
 source "$(dirname "$0")/checks.sh"
 # A failed check leaves no program behind.
 app=""
-trap '[ -n "$app" ] && kill "$app" 2>/dev/null; end_session; rm -rf "$session_dir"' EXIT
+weston_pid=""
+trap '[ -n "$app" ] && kill "$app" 2>/dev/null; [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
+      end_session; rm -rf "$session_dir"' EXIT
 
 readonly kTitle="Tudod a Vartonit?"
 readonly kClientWidth=589 kClientHeight=409
@@ -66,9 +70,17 @@ region_sum() {
     done | cksum
 }
 
+# caption_ink SCALE: "width height" of the ink of Label5's caption ("Rendellkezésre
+# álló idő: ... sec", 165 x 13 at 24, 16) in a grab of the window drawn at SCALE.
+caption_ink() {
+    xwd -silent -id "$win" | convert xwd:- -crop "$((165 * $1))x$((13 * $1))+$((24 * $1))+$((16 * $1))" +repage \
+        -threshold 50% -trim -format '%w %h' info:-
+}
+
 # --- A screen larger than the window ---
 start_session 1024x768
 start_program
+read -r ink_width ink_height < <(caption_ink 1)
 
 check "the title is \"$kTitle\"" \
     [ "$(xprop -id "$win" -notype _NET_WM_NAME)" = "_NET_WM_NAME = \"$kTitle\"" ]
@@ -191,6 +203,24 @@ status=$?
 check "the exit status is 0 ($status)" [ "$status" -eq 0 ]
 end_session
 
+# --- A screen scaled by 2: the captions drawn twice as large, not spread out ---
+start_session 1400x1000
+export QT_SCALE_FACTOR=2
+start_program
+unset QT_SCALE_FACTOR
+check "at a scale of 2 the client area is twice ${kClientWidth} x ${kClientHeight}" \
+    client_size_is "$win" "$((2 * kClientWidth)) $((2 * kClientHeight))"
+read -r ink2_width ink2_height < <(caption_ink 2)
+# Twice as high within a few pixels: the font's own glyphs differ from the 1x ones.
+check "at a scale of 2 the caption's glyphs are about twice as high ($ink_height, then $ink2_height)" \
+    test "$((10 * ink2_height))" -ge "$((16 * ink_height))" -a "$((10 * ink2_height))" -le "$((24 * ink_height))"
+check "at a scale of 2 the caption is about twice as wide ($ink_width, then $ink2_width)" \
+    test "$((10 * ink2_width))" -ge "$((19 * ink_width))" -a "$((10 * ink2_width))" -le "$((21 * ink_width))"
+xdotool key alt+F4
+eventually 5 not running "$app" || kill "$app"
+wait "$app"
+end_session
+
 # --- A screen lower than the window: the top edge stays on the screen ---
 start_session 640x400
 start_program
@@ -242,8 +272,74 @@ eventually 5 not running "$app" || kill "$app"
 wait "$app"
 end_session
 
+# --- A Wayland session: weston's X11 back end in the Xvfb, with XWayland ---
+# The window opens through XWayland where that runs, on Wayland itself where
+# it does not, and as the learner's QT_QPA_PLATFORM says where that is set.
+# Qt's Wayland plugin reports what it asks of the compositor with
+# WAYLAND_DEBUG, so a window opened natively shows as its title request.
+start_session 1024x768
+for tool in weston Xwayland; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+done
+
+# Software drawing, so that no GPU is needed.
+weston --backend=x11-backend.so --use-pixman --width=800 --height=600 --xwayland --socket=wayland-tudod \
+    --idle-time=0 >"$session_dir/weston.log" 2>&1 &
+weston_pid=$!
+if ! eventually 20 grep -q "xserver listening on display" "$session_dir/weston.log"; then
+    echo "weston did not start:" >&2
+    cat "$session_dir/weston.log" >&2
+    exit 1
+fi
+xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$session_dir/weston.log" | head -n 1)
+export WAYLAND_DISPLAY=wayland-tudod
+
+mkdir -p "$session_dir/questions"
+cp "$examples"/*.txt "$session_dir/questions"
+log="$session_dir/wayland.log"
+
+# start_in_session VAR=VALUE...: the program with that environment, its
+# Wayland requests in the log; sets app.
+start_in_session() {
+    : >"$log"
+    (cd "$session_dir/questions" && exec env "$@" WAYLAND_DEBUG=client "$tudod") >"$log" 2>&1 &
+    app=$!
+}
+stop_program() {
+    kill "$app" 2>/dev/null
+    wait "$app" 2>/dev/null
+    app=""
+}
+# Mapped on XWayland's screen, under weston's frame.
+on_xwayland() {
+    local win
+    win=$(DISPLAY=$xwayland xdotool search --pid "$app" --name "$kTitle" | head -n 1)
+    [ -n "$win" ] && DISPLAY=$xwayland xwininfo -id "$win" | grep -q IsViewable
+}
+titled_on_wayland() { grep -qF "set_title(\"$kTitle\")" "$log"; }
+
+start_in_session DISPLAY="$xwayland"
+check "with XWayland running, the window opens through it" eventually 20 on_xwayland
+check "with XWayland running, nothing opens on Wayland itself" not titled_on_wayland
+stop_program
+
+start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+check "without XWayland, the window opens on Wayland itself" eventually 20 titled_on_wayland
+check "without XWayland, the program runs on" kill -0 "$app"
+stop_program
+
+start_in_session DISPLAY="$xwayland" QT_QPA_PLATFORM=wayland
+check "the learner's QT_QPA_PLATFORM=wayland wins over XWayland" eventually 20 titled_on_wayland
+stop_program
+
+kill "$weston_pid"
+wait "$weston_pid" 2>/dev/null
+weston_pid=""
+end_session
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed; the program said:"
     cat "$session_dir/tudod.log"
+    [ -f "$session_dir/wayland.log" ] && grep -v '^\[' "$session_dir/wayland.log"
     exit 1
 fi

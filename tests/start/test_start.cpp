@@ -1,9 +1,11 @@
 // Each case forks and runs tudod::run() in the child, as main() does, with
 // its standard output and error in files: run() makes its own
 // QApplication, which a process may make only once. The child has no
-// display unless the case needs a window, so any GUI object made where
-// none is wanted aborts the child.
+// display unless the case needs a window, so a window attempted where none
+// is wanted ends the child with the no-display status, and any other GUI
+// object made before the QApplication aborts it.
 #include "app/application.h"
+#include "app/display.h"
 #include "tests/without_dac_override.h"
 #include "ui/tform1.h"
 
@@ -99,7 +101,9 @@ void reportWindowOnceRunning()
     QTimer::singleShot(0, reportWindow);
 }
 
-enum class Display { None, Offscreen };
+// None: no display and no platform forced. Unreachable: an X display that
+// no server answers.
+enum class Display { None, Offscreen, Unreachable };
 
 struct Start {
     std::vector<std::string> arguments;
@@ -121,6 +125,13 @@ Start withoutDacOverride(std::vector<std::string> arguments)
 {
     Start how = noDisplay(std::move(arguments));
     how.withoutDacOverride = true;
+    return how;
+}
+
+Start unreachable(std::vector<std::string> arguments)
+{
+    Start how = noDisplay(std::move(arguments));
+    how.display = Display::Unreachable;
     return how;
 }
 
@@ -184,6 +195,9 @@ protected:
                 ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
                 qAddPreRoutine(reportWindowOnceRunning);
             }
+            // No X server listens at 65534: the highest display number.
+            if (how.display == Display::Unreachable)
+                ::setenv("DISPLAY", ":65534", 1);
             // Root enters any folder; without these capabilities the mode
             // bits count. The child ends soon after, so they stay dropped.
             std::optional<WithoutDacOverride> lowered;
@@ -241,7 +255,7 @@ void expect(const Outcome& outcome, const Case& row)
 {
     EXPECT_EQ(outcome.status, row.status) << outcome.err;
     EXPECT_EQ(outcome.out, row.out);
-    EXPECT_EQ(row.how.display == Display::None ? outcome.err : programLines(outcome.err), row.err);
+    EXPECT_EQ(row.how.display == Display::Offscreen ? programLines(outcome.err) : outcome.err, row.err);
 }
 
 const std::string kWindowInKerdesek = "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\ntask: First task\n";
@@ -299,6 +313,56 @@ TEST_F(StartTest, OptionsNeedNoDisplay)
     }
 }
 
+// Over ssh without X forwarding: one line and a status of its own, before
+// any GUI object is made, rather than Qt's abort.
+TEST_F(StartTest, NoWindowToOpen)
+{
+    const std::string none = "tudod: cannot open the window: no display (DISPLAY and WAYLAND_DISPLAY are unset)\n";
+    const Case cases[] = {
+        {"no display, the current folder", noDisplay({}), 3, "", none},
+        {"no display, a folder of questions", noDisplay({"kerdesek"}), 3, "", none},
+        {"no display, the chooser: not asked", noDisplay({"--choose-folder"}), 3, "", none},
+        {"a folder that cannot be entered is told first", noDisplay({"nincs"}), 2, "",
+         "tudod: cannot open folder 'nincs': No such file or directory\n"},
+        {"an X display that cannot be reached: Qt's reason, and no abort", unreachable({"kerdesek"}), 3, "",
+         "tudod: cannot open the window: could not connect to display :65534\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+}
+
+// In a Wayland session the window opens through XWayland where it runs;
+// the learner's own QT_QPA_PLATFORM always wins.
+TEST(WindowSystem, ChosenFromTheSession)
+{
+    struct Row {
+        const char* name;
+        const char* display;
+        const char* waylandDisplay;
+        const char* platform;
+        const char* chosen;
+        bool missing;
+    };
+    const Row rows[] = {
+        {"X11 only: xcb", ":0", nullptr, nullptr, "xcb", false},
+        {"Wayland with XWayland: XWayland first", ":0", "wayland-0", nullptr, "xcb;wayland", false},
+        {"Wayland without XWayland: Wayland", nullptr, "wayland-0", nullptr, "wayland", false},
+        {"empty values count as unset", "", "wayland-0", "", "wayland", false},
+        {"the learner's platform wins over Wayland", ":0", "wayland-0", "wayland", "", false},
+        {"the learner's platform wins where there is no display", nullptr, nullptr, "offscreen", "", false},
+        {"nothing at all: no window", nullptr, nullptr, nullptr, "", true},
+        {"empty values only: no window", "", "", "", "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const tudod::WindowSystem chosen = tudod::chooseWindowSystem(row.display, row.waylandDisplay, row.platform);
+        EXPECT_EQ(chosen.platform.toStdString(), row.chosen);
+        EXPECT_EQ(!chosen.missing.isEmpty(), row.missing);
+    }
+}
+
 TEST_F(StartTest, HelpNamesTheArgumentTheOptionsAndTheFileFormat)
 {
     for (const char* option : {"--help", "-h"}) {
@@ -307,8 +371,9 @@ TEST_F(StartTest, HelpNamesTheArgumentTheOptionsAndTheFileFormat)
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.err, "");
         EXPECT_EQ(outcome.out.rfind("Usage: tudod [OPTION] [FOLDER]\n", 0), 0u) << outcome.out;
-        for (const char* part : {"  FOLDER ", "  --choose-folder ", "  -h, --help ", "  -v, --version ", "first line",
-                                 "CR LF", "UTF-8", "Windows-1250", "tudod(1)"})
+        for (const char* part :
+             {"  FOLDER ", "  --choose-folder ", "  -h, --help ", "  -v, --version ", "first line", "CR LF", "UTF-8",
+              "Windows-1250", "Exit status:", "  0  ", "  2  ", "  3  no display", "tudod(1)"})
             EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
     }
 }

@@ -1,0 +1,67 @@
+// Where the window opens: the window system Qt is asked for, chosen from the
+// session before the QApplication is made, and a start that finds none.
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+
+namespace tudod {
+
+// The exit status when the window cannot be opened: no display at all, or
+// one that cannot be reached.
+inline constexpr int kNoWindow = 3;
+
+struct WindowSystem {
+    // Qt's platform plugins to try in turn; empty where the learner chose
+    // them with QT_QPA_PLATFORM.
+    QByteArray platform;
+    // Why no window can open; empty when one can.
+    QByteArray missing;
+};
+
+// From the session's DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM (null or
+// empty when unset). In a Wayland session the window opens through
+// XWayland where it runs: Qt 6.4's own title bar on Wayland offers a
+// maximize button that ends the program under weston and does nothing
+// under mutter, while XWayland's window managers honour the fixed size.
+WindowSystem chooseWindowSystem(const char* display, const char* waylandDisplay, const char* platform);
+WindowSystem chooseWindowSystem();
+
+// "tudod: cannot open the window: REASON" on standard error.
+void tellCannotOpenWindow(const QByteArray& reason);
+
+// Qt's command line: the program's name, and "-platform" where one is
+// chosen. Qt keeps referring to it while the application lives.
+class QtArguments {
+public:
+    QtArguments(char* program, const QByteArray& platform);
+    QtArguments(const QtArguments&) = delete;
+    QtArguments& operator=(const QtArguments&) = delete;
+
+    int& argc() { return argc_; }
+    char** argv() { return argv_.data(); }
+
+private:
+    QByteArray option_{"-platform"};
+    QByteArray platform_;
+    std::array<char*, 4> argv_{};
+    int argc_ = 0;
+};
+
+// While the QApplication is being made, Qt's messages are held back. If no
+// platform plugin starts (a display that cannot be reached, a plugin that
+// is missing), Qt would abort with advice to reinstall; instead the process
+// ends with kNoWindow and one line naming Qt's first complaint. Once the
+// application stands, opened() passes the held messages on.
+class WindowOpening {
+public:
+    WindowOpening();
+    ~WindowOpening();
+    WindowOpening(const WindowOpening&) = delete;
+    WindowOpening& operator=(const WindowOpening&) = delete;
+
+    void opened();
+};
+
+} // namespace tudod

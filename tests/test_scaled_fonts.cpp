@@ -1,0 +1,123 @@
+// The window's font on screens of other device pixel ratios: offscreen
+// screens of 1, 1.25, 1.5 and 2 side by side (scaled_screens.json).
+#include "tests/drawn_widths.h"
+#include "tests/widget_fixture.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// Liberation Sans is drawn to other widths than the bitmap font; narrowed, it
+// comes this close.
+constexpr int kTolerance = 2;
+
+QScreen* screenOfRatio(qreal ratio)
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (qFuzzyCompare(screen->devicePixelRatio(), ratio))
+            return screen;
+    return nullptr;
+}
+
+// Moves the shown window onto the screen, as a learner drags it there.
+bool moveTo(TForm1& form, QScreen* screen)
+{
+    form.windowHandle()->setScreen(screen);
+    form.move(screen->geometry().topLeft() + QPoint(10, 10));
+    return QTest::qWaitFor([&] { return form.screen() == screen; });
+}
+
+// The labels that miss their drawn widths by more than kTolerance, or are
+// not sized to their caption in the font they have now.
+QString widthsOff(const WidgetFixture& f)
+{
+    QString off;
+    for (const auto& [name, width] : kDrawnLabelWidths) {
+        const auto* label = f.child<QLabel>(name);
+        const int got = label->width();
+        const int caption = label->fontMetrics().horizontalAdvance(label->text());
+        if (qAbs(got - width) > kTolerance || got != caption)
+            off +=
+                QStringLiteral("%1 %2 for %3, caption %4; ").arg(QLatin1String(name)).arg(got).arg(width).arg(caption);
+    }
+    return off;
+}
+
+bool drawnInBitmap(const QWidget* widget)
+{
+    return QFontInfo(widget->font()).family() == QStringLiteral("MS Sans Serif");
+}
+
+bool drawnScalable(const QWidget* widget)
+{
+    return QFontDatabase::isSmoothlyScalable(QFontInfo(widget->font()).family());
+}
+
+} // namespace
+
+class TestScaledFonts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        tudod::setUpFonts();
+        QVERIFY2(QGuiApplication::screens().size() == 4, "the offscreen screens of scaled_screens.json");
+        QVERIFY2(!QFontDatabase::isSmoothlyScalable(QStringLiteral("MS Sans Serif")), "fonts-wine's bitmap font");
+    }
+
+    void fontForRatio_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("bitmap");
+        QTest::newRow("1: the bitmap font") << 1.0 << true;
+        QTest::newRow("1.25: a scalable one") << 1.25 << false;
+        QTest::newRow("1.5: a scalable one") << 1.5 << false;
+        QTest::newRow("2: a scalable one") << 2.0 << false;
+    }
+
+    void fontForRatio()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(bool, bitmap);
+        QScreen* screen = screenOfRatio(ratio);
+        QVERIFY(screen != nullptr);
+        WidgetFixture f;
+        f.form().setScreen(screen);
+        f.form().move(screen->geometry().topLeft());
+        QVERIFY(f.showAndActivate());
+        QCOMPARE(f.form().devicePixelRatio(), ratio);
+        for (const char* control : {"Label1", "Button1", "FileListBox1", "Edit1"}) {
+            QCOMPARE(drawnInBitmap(f.child(control)), bitmap);
+            QCOMPARE(drawnScalable(f.child(control)), !bitmap);
+        }
+        const QString off = widthsOff(f);
+        QVERIFY2(off.isEmpty(), qPrintable(off));
+    }
+
+    // Dragged from screen to screen, the window takes each one's font, and
+    // its labels size themselves to it.
+    void aScreenChangeChoosesAgain()
+    {
+        WidgetFixture f;
+        QVERIFY(f.showAndActivate());
+        const QFont bitmap = f.form().font();
+        const int label5 = f.child("Label5")->width();
+        for (const qreal ratio : {2.0, 1.0, 1.5}) {
+            QVERIFY(moveTo(f.form(), screenOfRatio(ratio)));
+            QCOMPARE(f.form().devicePixelRatio(), ratio);
+            QCOMPARE(drawnInBitmap(f.child("Label5")), ratio == 1.0);
+            const QString off = widthsOff(f);
+            QVERIFY2(off.isEmpty(), qPrintable(off));
+        }
+        QVERIFY(moveTo(f.form(), screenOfRatio(1.0)));
+        QCOMPARE(f.form().font(), bitmap);
+        QCOMPARE(f.child("Label5")->width(), label5);
+    }
+};
+
+QTEST_MAIN(TestScaledFonts)
+#include "test_scaled_fonts.moc"
