@@ -80,10 +80,15 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, co
 
 TForm1::PendingNames TForm1::readFolderAhead()
 {
+    // Here, not on the thread: the collator's making reads the environment
+    // and the C library's locale, which QApplication's set-up changes, and
+    // "." is the working folder of this moment.
+    drill::FileNameOrder order(drill::collationLocale());
+    drill::Folder folder = drill::openFolder(".");
     try {
-        // The locale is looked up here: the environment is not the thread's to read.
-        return std::async(std::launch::async,
-                          [locale = drill::collationLocale()] { return drill::listQuestionFiles(".", locale); });
+        return std::async(std::launch::async, [order = std::move(order), folder = std::move(folder)]() mutable {
+            return drill::listQuestionFiles(std::move(folder), order);
+        });
     } catch (const std::system_error&) {
         return {};
     }
@@ -307,7 +312,8 @@ void TForm1::fillFileList()
 
 void TForm1::showEvent(QShowEvent* event)
 {
-    fillFileList();
+    // The folder thread's exception comes out here, from its result.
+    guarded([this] { fillFileList(); });
     if (!centred_) {
         centred_ = true;
         centreNowAndWhenFramed(this);
