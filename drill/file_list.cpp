@@ -53,7 +53,8 @@ void FileNameOrder::sort(std::vector<std::string>& names) const
 {
     if (names.size() < 2)
         return;
-    // A name's sort key, as a span of one buffer for all: a fresh page costs
+    // Each name's sort key is a span of one buffer for all, sized for names
+    // of some twenty letters and grown for longer ones: a fresh page costs
     // more than the work on it, so the keys touch as few as they can.
     struct Key {
         std::size_t offset;
