@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/fonts.h"
+#include "app/translations.h"
 #include "drill/errors.h"
 #include "drill/state.h"
 #include "ui/captions.h"
@@ -11,15 +12,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include <climits>
 #include <cstdio>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace tudod {
 namespace {
@@ -34,9 +40,65 @@ QString executablePath(const char* argv0)
     return QFile::decodeName(argv0 != nullptr ? argv0 : "");
 }
 
-void tellCannotEnter(const QByteArray& reason)
+void tellCannotEnter(const QByteArray& folder, int errnoValue)
 {
-    std::fprintf(stderr, "tudod: %s\n", reason.constData());
+    std::fprintf(stderr, "%s\n", cannotOpenFolder(folder, errnoValue, Reader::Terminal).constData());
+}
+
+// Qt's own folder dialog saves its history of folders in QtProject.conf
+// when it goes, whatever its options (Qt 6.4), and so does the desktop's
+// dialog through it. A user scope that cannot be made leaves QSettings
+// nowhere to write: it finds that out before it opens any file.
+void keepNoDialogSettings()
+{
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+void tellNoQuestions(const QString& folder)
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationName(),
+                    noQuestionsText(folder, examplesFolder(QCoreApplication::applicationDirPath())), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("NoQuestionsBox"));
+    box.button(QMessageBox::Ok)->setText(captions::kOk);
+    box.exec();
+}
+
+TForm1::PendingNames readyNames(std::vector<std::string> names)
+{
+    std::promise<std::vector<std::string>> ready;
+    ready.set_value(std::move(names));
+    return ready.get_future();
+}
+
+// The menu's start: asks for a folder, at home first, until the one chosen
+// holds question files, and leaves it the current one. Gives back its names,
+// or nothing, with the exit status, for a Cancel or a folder that cannot be
+// entered. The window would only show an empty list, and the menu's user
+// has no terminal to learn why.
+std::optional<TForm1::PendingNames> chooseQuestionFolder(const FolderChooser& chooseFolder, int& status)
+{
+    QString startFolder = QDir::homePath();
+    for (;;) {
+        const QString folder = chooseFolder(startFolder);
+        if (folder.isEmpty()) {
+            status = 0;
+            return std::nullopt;
+        }
+        const QByteArray bytes = QFile::encodeName(folder);
+        if (const int failure = enterFolder(bytes); failure != 0) {
+            // Started from the menu, standard error goes unread: the box tells it.
+            tellCannotEnter(bytes, failure);
+            showErrorBox(nullptr, std::runtime_error(cannotOpenFolder(bytes, failure, Reader::ErrorBox).toStdString()));
+            status = kUsageError;
+            return std::nullopt;
+        }
+        std::vector<std::string> names = TForm1::readFolderAhead().get();
+        if (!names.empty())
+            return readyNames(std::move(names));
+        tellNoQuestions(folder);
+        startFolder = folder;
+    }
 }
 
 } // namespace
@@ -60,8 +122,23 @@ void showErrorBox(QWidget* parent, const std::exception& error)
     box.exec();
 }
 
+QString examplesFolder(const QString& programFolder)
+{
+    const QString folder = QDir::cleanPath(programFolder + QStringLiteral("/" TUDOD_EXAMPLES_FROM_PROGRAM));
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString noQuestionsText(const QString& folder, const QString& examples)
+{
+    QString text = captions::kNoQuestions.arg(folder);
+    if (!examples.isEmpty())
+        text += QStringLiteral("\n\n") + captions::kExamplesAt.arg(examples);
+    return text;
+}
+
 QString chooseFolderWithDialog(const QString& startFolder)
 {
+    keepNoDialogSettings();
     return QFileDialog::getExistingDirectory(nullptr, captions::kChooseFolder, startFolder);
 }
 
@@ -71,8 +148,8 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
     if (command.action != CommandLine::Action::Run)
         return answerCommandLine(command);
     if (!command.folder.isNull()) {
-        if (const QByteArray reason = enterFolder(command.folder); !reason.isEmpty()) {
-            tellCannotEnter(reason);
+        if (const int failure = enterFolder(command.folder); failure != 0) {
+            tellCannotEnter(command.folder, failure);
             return kUsageError;
         }
     }
@@ -90,28 +167,19 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
     QApplication::setApplicationName(applicationTitle(executablePath(argc > 0 ? argv[0] : nullptr)));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
+    loadQtTranslations(app);
     setUpFonts();
 
     if (command.chooseFolder) {
-        const QString folder = chooseFolder(QDir::homePath());
-        if (folder.isEmpty())
-            return 0;
-        if (const QByteArray reason = enterFolder(QFile::encodeName(folder)); !reason.isEmpty()) {
-            // Started from the menu, standard error goes unread: the box tells it.
-            tellCannotEnter(reason);
-            std::string sentence = reason.toStdString();
-            sentence.front() = 'C';
-            showErrorBox(nullptr, std::runtime_error(sentence));
-            return kUsageError;
-        }
-        names = TForm1::readFolderAhead();
+        int status = 0;
+        std::optional<TForm1::PendingNames> chosen = chooseQuestionFolder(chooseFolder, status);
+        if (!chosen)
+            return status;
+        names = std::move(*chosen);
     }
 
     drill::DrillState state;
-    TForm1* form = nullptr;
-    TForm1 window(
-        state, [&form](const std::exception& error) { showErrorBox(form, error); }, std::move(names));
-    form = &window;
+    TForm1 window(state, showErrorBox, std::move(names));
     if (mode == RunMode::QuitAfterFirstActivation)
         QObject::connect(&window, &TForm1::firstActivated, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();

@@ -19,6 +19,7 @@ QString applicationTitle(const QString& executablePath);
 // error's text with its full stop.
 void showErrorBox(QWidget* parent, const std::exception& error);
 
+// QuitAfterFirstActivation is the benchmark's hook: it times the start alone.
 enum class RunMode { Normal, QuitAfterFirstActivation };
 
 // Asks which folder to drill, opened at startFolder; an empty answer is a
@@ -26,8 +27,17 @@ enum class RunMode { Normal, QuitAfterFirstActivation };
 using FolderChooser = std::function<QString(const QString& startFolder)>;
 
 // The desktop's folder chooser: Qt's folder dialog, the platform's native
-// one where the desktop provides it.
+// one where the desktop provides it. Qt keeps no settings file of its own.
 QString chooseFolderWithDialog(const QString& startFolder);
+
+// The example question files of the installation that programFolder, the
+// program's own folder, belongs to: PREFIX/share/doc/tudod/examples beside
+// PREFIX/bin. Empty where there are none, as in the build folder.
+QString examplesFolder(const QString& programFolder);
+
+// What the menu's start says of a chosen folder without question files,
+// and where the examples are when there are any.
+QString noQuestionsText(const QString& folder, const QString& examples);
 
 // The command line, start-up, the event loop and the exit status.
 int run(int argc, char** argv, RunMode mode = RunMode::Normal,

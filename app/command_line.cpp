@@ -1,8 +1,6 @@
 #include "app/command_line.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QStringList>
+#include <QList>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,13 +28,6 @@ const char kHelp[] = "Usage: tudod [OPTION] [FOLDER]\n"
 
 const char kHint[] = "Try 'tudod --help' for more information.\n";
 
-// Latin-1 maps every byte to one character and back, so a folder name that
-// is not valid UTF-8 reaches chdir() unchanged; the options are ASCII.
-QString fromBytes(const char* bytes)
-{
-    return QString::fromLatin1(bytes);
-}
-
 CommandLine rejected(QByteArray error)
 {
     CommandLine command;
@@ -47,39 +38,58 @@ CommandLine rejected(QByteArray error)
 
 } // namespace
 
+// As GNU getopt_long reads it: options anywhere before "--", short ones
+// compacted ("-hv"), a wrong option named as it was typed. The bytes are
+// kept as they are, so a folder name that is not UTF-8 reaches chdir()
+// unchanged.
 CommandLine parseCommandLine(int argc, const char* const* argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << fromBytes(argv[i]);
-    if (arguments.isEmpty())
-        arguments << QStringLiteral("tudod");
-
-    QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    const QCommandLineOption choose(QStringLiteral("choose-folder"));
-    parser.addOptions({help, version, choose});
-    if (!parser.parse(arguments))
-        return rejected(parser.errorText().toLatin1());
-
     CommandLine command;
-    if (parser.isSet(help)) {
+    bool help = false;
+    bool version = false;
+    bool optionsEnded = false;
+    QList<QByteArray> folders;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (optionsEnded || argument.size() < 2 || !argument.startsWith('-')) {
+            folders << argument;
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument.startsWith("--")) {
+            const qsizetype equals = argument.indexOf('=');
+            const QByteArray name = equals < 0 ? argument : argument.left(equals);
+            bool* flag = name == "--help"   ? &help
+                : name == "--version"       ? &version
+                : name == "--choose-folder" ? &command.chooseFolder
+                                            : nullptr;
+            if (flag == nullptr)
+                return rejected("unrecognized option '" + argument + "'");
+            if (name.size() != argument.size())
+                return rejected("option '" + name + "' doesn't allow an argument");
+            *flag = true;
+        } else {
+            for (const char letter : argument.mid(1)) {
+                if (letter != 'h' && letter != 'v')
+                    return rejected("invalid option -- '" + QByteArray(1, letter) + "'");
+                (letter == 'h' ? help : version) = true;
+            }
+        }
+    }
+
+    if (help) {
         command.action = CommandLine::Action::ShowHelp;
         return command;
     }
-    if (parser.isSet(version)) {
+    if (version) {
         command.action = CommandLine::Action::ShowVersion;
         return command;
     }
-    const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1)
         return rejected(QByteArrayLiteral("one FOLDER at most"));
-    command.chooseFolder = parser.isSet(choose);
     if (command.chooseFolder && !folders.isEmpty())
         return rejected(QByteArrayLiteral("--choose-folder takes no FOLDER"));
     if (!folders.isEmpty())
-        command.folder = folders.front().toLatin1();
+        command.folder = folders.front();
     return command;
 }
 
@@ -101,13 +111,18 @@ int answerCommandLine(const CommandLine& command)
     return 0;
 }
 
-QByteArray enterFolder(const QByteArray& folder)
+int enterFolder(const QByteArray& folder)
 {
-    if (::chdir(folder.constData()) == 0)
-        return {};
+    return ::chdir(folder.constData()) == 0 ? 0 : errno;
+}
+
+QByteArray cannotOpenFolder(const QByteArray& folder, int errnoValue, Reader reader)
+{
     // The English text whatever the locale: the platform's texts are English.
-    const char* reason = ::strerrordesc_np(errno);
-    return QByteArrayLiteral("cannot open folder '") + folder + QByteArrayLiteral("': ")
+    const char* reason = ::strerrordesc_np(errnoValue);
+    const QByteArray start =
+        reader == Reader::Terminal ? QByteArrayLiteral("tudod: cannot") : QByteArrayLiteral("Cannot");
+    return start + QByteArrayLiteral(" open folder '") + folder + QByteArrayLiteral("': ")
         + (reason != nullptr ? reason : "unknown error");
 }
 

@@ -27,9 +27,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 // Prints the help, the version or the error; gives back the exit status.
 int answerCommandLine(const CommandLine& command);
 
-// Makes folder the current one. On failure gives back the reason as a line
-// that names the folder ("cannot open folder 'x': No such file or
-// directory"), and an empty array on success.
-QByteArray enterFolder(const QByteArray& folder);
+// Makes folder the current one; gives back 0, or the errno of the failure.
+int enterFolder(const QByteArray& folder);
+
+// Who reads that a folder cannot be drilled: standard error puts the
+// program's name first and goes on in lower case, as Unix tools do; the
+// error box, titled with the program's name, starts with a capital.
+enum class Reader { Terminal, ErrorBox };
+
+// "cannot open folder 'x': No such file or directory", worded for its
+// reader; the error box adds its full stop itself.
+QByteArray cannotOpenFolder(const QByteArray& folder, int errnoValue, Reader reader);
 
 } // namespace tudod

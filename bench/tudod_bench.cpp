@@ -155,7 +155,7 @@ int childReveal(int argc, char** argv, bool floor)
     // The folder, crib.txt alone, is read when the window is shown.
     TForm1 form(
         state,
-        [](const std::exception& e) {
+        [](QWidget*, const std::exception& e) {
             std::fprintf(stderr, "error: %s\n", e.what());
             std::exit(1);
         },
@@ -242,8 +242,10 @@ double timeTaskRead(const std::string& name)
     for (int round = 0; round < 7; ++round) {
         const auto start = Clock::now();
         std::size_t total = 0;
-        for (int i = 0; i < kReads; ++i)
-            total += drill::readTask(name).size();
+        for (int i = 0; i < kReads; ++i) {
+            drill::QuestionFile file(name);
+            total += drill::readTask(file).size();
+        }
         samples.push_back(millisecondsSince(start) * 1000 / kReads);
         if (total == 0)
             std::exit(1);

@@ -3,6 +3,14 @@
 #include <cerrno>
 
 namespace drill {
+namespace {
+
+// Old question-file readers' own code for a handle with nothing behind it.
+// It is no errno value (errno 6 is ENXIO on Linux, which a refused FIFO
+// gives), so it does not go through the errno table.
+constexpr const char* kInvalidHandleText = "I/O error 6";
+
+} // namespace
 
 std::string ioErrorText(int errnoValue)
 {
@@ -29,7 +37,7 @@ InOutError::InOutError(std::string text) : Error(std::move(text)) {}
 
 InOutError InOutError::invalidHandle()
 {
-    return InOutError(ioErrorText(6));
+    return InOutError(kInvalidHandleText);
 }
 
 ListIndexError::ListIndexError(long long index) : Error("List index out of bounds (" + std::to_string(index) + ")") {}

@@ -140,16 +140,4 @@ void readCrib(ByteSource& source, const std::function<void(std::string_view)>& t
         takeLine(reader.readLine());
 }
 
-std::string readTask(const std::string& fileName)
-{
-    QuestionFile file(fileName);
-    return readTask(file);
-}
-
-void readCrib(const std::string& fileName, const std::function<void(std::string_view)>& takeLine)
-{
-    QuestionFile file(fileName);
-    readCrib(file, takeLine);
-}
-
 } // namespace drill

@@ -39,18 +39,21 @@ private:
 };
 
 // How a line ended: at CR, at CR LF, at LF, or at none of them (the end of
-// the file or a Ctrl-Z).
+// the file or a Ctrl-Z). A test hook: the program never asks, the fuzzer
+// puts the lines back together with it to check that no byte is lost.
 enum class LineEnd { None, Cr, CrLf, Lf };
 
 class LineReader {
 public:
+    // blockSize is a test hook: the fuzzer makes it small, so that line ends
+    // fall on the blocks' boundaries.
     explicit LineReader(ByteSource& source, std::size_t blockSize = 64 * 1024);
 
     // No byte left, or the next one is Ctrl-Z.
     bool atEnd();
     // The next line without its line end; an empty line at the end.
     std::string readLine();
-    // The line end of the line readLine() gave last.
+    // The line end of the line readLine() gave last; for tests only.
     LineEnd lineEnd() const noexcept { return lineEnd_; }
 
 private:
@@ -67,10 +70,9 @@ private:
     LineEnd lineEnd_ = LineEnd::None;
 };
 
+// The task: the first line, as its bytes.
 std::string readTask(ByteSource& source);
+// The crib: each line after the first, handed over as soon as it is read.
 void readCrib(ByteSource& source, const std::function<void(std::string_view)>& takeLine);
-
-std::string readTask(const std::string& fileName);
-void readCrib(const std::string& fileName, const std::function<void(std::string_view)>& takeLine);
 
 } // namespace drill

@@ -47,7 +47,8 @@ void Drill::ScrollBar1Change()
 
 void Drill::feltesz(const std::string& fileName)
 {
-    const std::string task = decodeLine(readTask(*opener_(fileName)));
+    const std::string firstLine = readTask(*opener_(fileName));
+    const std::string task = decodeLine(withoutByteOrderMark(firstLine));
     window_.setTaskText(task);
     window_.clearPane(Pane::Memo1);
     window_.clearPane(Pane::Memo2);
@@ -82,6 +83,9 @@ void Drill::Timer1Timer()
         window_.setTimerOn(false);
         window_.setColour(Caption::Label8, Colour::Red);
         window_.setCaption(Caption::Label8, "0");
+        // Told once the red "0" is shown, so that both say the same.
+        window_.announceTimeUp();
+        window_.askForAttention();
     }
 }
 

@@ -1,7 +1,8 @@
 // The drill's rules: drill start, posing a question, the countdown tick, the
 // crib reveal and judging. Each method is the body of the window handler of
 // the same name; errors leave it as exceptions (drill::Error) for the
-// window's error box.
+// window's error box. The crib pane's zoom (Memo2DblClick) has no rule here:
+// it only moves a control, and is the window's alone.
 #pragma once
 
 #include "drill/question_file.h"

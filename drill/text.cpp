@@ -130,6 +130,14 @@ void appendDecodedLine(std::string& out, std::string_view bytes)
     }
 }
 
+std::string_view withoutByteOrderMark(std::string_view firstLine) noexcept
+{
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (firstLine.substr(0, kMark.size()) == kMark)
+        firstLine.remove_prefix(kMark.size());
+    return firstLine;
+}
+
 std::string decodeLine(std::string_view bytes)
 {
     std::string out;

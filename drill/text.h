@@ -15,6 +15,11 @@ void appendDecodedLine(std::string& out, std::string_view bytes);
 
 std::string decodeLine(std::string_view bytes);
 
+// The file's first line without the UTF-8 byte-order mark that Windows
+// editors put at its start. It goes before the line is decoded: a line that
+// is Windows-1250 after the mark would decode the mark as "ď»ż".
+std::string_view withoutByteOrderMark(std::string_view firstLine) noexcept;
+
 // A file name's bytes as UTF-16 in out, the way the window shows names:
 // each byte that begins no well-formed UTF-8 sequence becomes U+FFFD. Fills
 // a buffer that the caller keeps, as the file list decodes thousands.

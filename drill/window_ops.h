@@ -39,6 +39,13 @@ public:
     // Switching a running timer on again keeps its rhythm.
     virtual void setTimerOn(bool on) = 0;
 
+    // Time is up, for a learner who is not looking at the countdown: a
+    // screen reader is told once, and a window that is not the active one
+    // asks the desktop for attention. Nothing shown changes, nothing takes
+    // the focus.
+    virtual void announceTimeUp() = 0;
+    virtual void askForAttention() = 0;
+
     // Asks whether the task was solved flawlessly.
     virtual Answer confirm() = 0;
 

@@ -65,6 +65,8 @@ public:
         timerOn = on;
         changes.push_back(on ? "timer on" : "timer off");
     }
+    void announceTimeUp() override { changes.push_back("announce time up"); }
+    void askForAttention() override { changes.push_back("ask for attention"); }
     drill::Answer confirm() override
     {
         ++confirmations;

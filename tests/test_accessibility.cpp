@@ -11,7 +11,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 
@@ -58,6 +62,67 @@ QStringList buttonNames(QAccessibleInterface* iface)
     return names;
 }
 
+// Records what a screen reader hears: every accessibility update, as its
+// type, the object it is about and that object's name, while accessibility is switched on,
+// as a reader switches it on; Qt sends no update while it is off. Qt takes a
+// plain function, so the record is kept here; the previous handler and state
+// come back when the guard goes.
+class HeardUpdates {
+public:
+    HeardUpdates() : previousHandler_(QAccessible::installUpdateHandler(record)), wasActive_(QAccessible::isActive())
+    {
+        heard().clear();
+        platform()->setActive(true);
+    }
+    ~HeardUpdates()
+    {
+        platform()->setActive(wasActive_);
+        QAccessible::installUpdateHandler(previousHandler_);
+    }
+    HeardUpdates(const HeardUpdates&) = delete;
+    HeardUpdates& operator=(const HeardUpdates&) = delete;
+
+    // The name of what the last focus event was about; empty when none came.
+    static QString lastFocused()
+    {
+        for (auto it = heard().crbegin(); it != heard().crend(); ++it)
+            if (it->type == QAccessible::Focus)
+                return it->name;
+        return {};
+    }
+    // How often obj appeared to the reader (ObjectShow) since the last clear.
+    static int shows(const QObject* obj)
+    {
+        return static_cast<int>(std::count_if(heard().cbegin(), heard().cend(), [obj](const Update& update) {
+            return update.type == QAccessible::ObjectShow && update.object == obj;
+        }));
+    }
+    static void clear() { heard().clear(); }
+
+private:
+    // Only the platform's side switches it on: QAccessible::setActive()
+    // tells the observers and leaves isActive() false.
+    static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
+    struct Update {
+        QAccessible::Event type;
+        const QObject* object;
+        QString name;
+    };
+    static QList<Update>& heard()
+    {
+        static QList<Update> updates;
+        return updates;
+    }
+    static void record(QAccessibleEvent* event)
+    {
+        QAccessibleInterface* about = event->accessibleInterface();
+        heard().append({event->type(), event->object(), about != nullptr ? about->text(QAccessible::Name) : QString()});
+    }
+
+    QAccessible::UpdateHandler previousHandler_;
+    bool wasActive_;
+};
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -78,6 +143,9 @@ private Q_SLOTS:
     void enterOnTheList_data();
     void enterOnTheList();
     void listAnnouncesItsCurrentName();
+    void timeUpNoticeIsANotification();
+    void timeUpIsAnnouncedOnce_data();
+    void timeUpIsAnnouncedOnce();
 };
 
 void TestAccessibility::windowIsANamedFrame()
@@ -284,7 +352,9 @@ void TestAccessibility::listAnnouncesItsCurrentName()
 {
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
+    const HeardUpdates reader;
     auto* list = f.child<QListView>("FileListBox1");
+    auto* memo2 = f.child("Memo2");
     const auto focusedItem = [&] {
         QAccessibleInterface* view = ifaceOf(list);
         for (int i = 0; i < view->childCount(); ++i) {
@@ -295,12 +365,107 @@ void TestAccessibility::listAnnouncesItsCurrentName()
         return QString();
     };
     // Tabbed into, the list's first name is current; the arrows move on.
-    f.child("Memo2")->setFocus();
-    QTest::keyClick(f.child("Memo2"), Qt::Key_Tab);
+    // Qt announces the list itself after its own focus handler: the reader
+    // must hear the current name last.
+    memo2->setFocus();
+    QTest::keyClick(memo2, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(focusedItem(), QStringLiteral("a.txt"));
+    QTRY_COMPARE(HeardUpdates::lastFocused(), QStringLiteral("a.txt"));
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(focusedItem(), QStringLiteral("b.txt"));
+    QTRY_COMPARE(HeardUpdates::lastFocused(), QStringLiteral("b.txt"));
+    // Coming back to a list that has a current name already.
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.child("Button1"));
+    HeardUpdates::clear();
+    QTest::keyClick(f.child("Button1"), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QTRY_COMPARE(HeardUpdates::lastFocused(), QStringLiteral("b.txt"));
+}
+
+void TestAccessibility::timeUpNoticeIsANotification()
+{
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    auto* notice = f.form().findChild<QObject*>(QStringLiteral("TimeUpNotice"));
+    QVERIFY(notice != nullptr);
+    QAccessibleInterface* iface = ifaceOf(notice);
+    QVERIFY(iface != nullptr);
+    QCOMPARE(iface->role(), QAccessible::Notification);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral(u"Lejárt az idő"));
+    QCOMPARE(iface->parent()->object(), &f.form());
+    // Nothing on screen: no widget, and no part of the window's review.
+    QVERIFY(!notice->isWidgetType());
+    QAccessibleInterface* window = ifaceOf(&f.form());
+    for (int i = 0; i < window->childCount(); ++i)
+        QVERIFY(window->child(i)->object() != notice);
+}
+
+void TestAccessibility::timeUpIsAnnouncedOnce_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("steps");
+    // How often the notice appeared at each step.
+    QTest::addColumn<QString>("shows");
+
+    QTest::newRow("limit 2: at the red 0 of the third tick") << 2 << "pose tick tick tick"
+                                                             << "0 0 0 1";
+    QTest::newRow("limit 0: at the first tick") << 0 << "pose tick"
+                                                << "0 1";
+    QTest::newRow("posed again mid-countdown") << 1 << "pose tick pose tick tick"
+                                               << "0 0 0 0 1";
+    QTest::newRow("revealed, then posed") << 1 << "pose tick reveal pose tick tick"
+                                          << "0 0 0 0 0 1";
+    QTest::newRow("every time-up") << 0 << "pose tick pose tick"
+                                   << "0 1 0 1";
+}
+
+void TestAccessibility::timeUpIsAnnouncedOnce()
+{
+    QFETCH(int, limit);
+    QFETCH(QString, steps);
+    QFETCH(QString, shows);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.child<QScrollBar>("ScrollBar1")->setValue(limit);
+    // The test's calls are the ticks.
+    f.form().timer()->blockSignals(true);
+    auto* answer = f.child<QPlainTextEdit>("Memo1");
+    const QObject* notice = f.form().findChild<QObject*>(QStringLiteral("TimeUpNotice"));
+    QVERIFY(notice != nullptr);
+    HeardUpdates heard;
+    QVERIFY(QAccessible::isActive());
+    const auto learnerState = [&] {
+        const QTextCursor cursor = answer->textCursor();
+        return QStringList{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                           answer->toPlainText(), QString::number(cursor.anchor()), QString::number(cursor.position())};
+    };
+    QStringList seen;
+    const QStringList stepList = steps.split(QLatin1Char(' '));
+    for (const QString& step : stepList) {
+        if (step == QLatin1String("pose")) {
+            f.form().Button1Click();
+            // The learner types and selects the last word.
+            answer->setFocus();
+            QTest::keyClicks(answer, QStringLiteral("my answer"));
+            QTest::keyClick(answer, Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+        } else if (step == QLatin1String("reveal")) {
+            f.form().Button2Click();
+        } else {
+            const QStringList before = learnerState();
+            f.form().Timer1Timer();
+            QCOMPARE(learnerState(), before);
+        }
+        seen << QString::number(HeardUpdates::shows(notice));
+        HeardUpdates::clear();
+    }
+    QCOMPARE(seen.join(QLatin1Char(' ')), shows);
+    QCOMPARE(f.caption("Label8"), QStringLiteral("0"));
+    QCOMPARE(answer->textCursor().selectedText(), QStringLiteral("answer"));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(QApplication::activeWindow(), &f.form());
+    QCOMPARE(f.errors(), QStringList());
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void errorBox_data();
     void errorBox();
     void handlerErrorsReachTheBoxAndTheProgramCarriesOn();
+    void theExamplesAreFoundBesideTheProgram();
 };
 
 void TestApp::title_data()
@@ -92,6 +93,21 @@ void TestApp::handlerErrorsReachTheBoxAndTheProgramCarriesOn()
     WidgetFixture::writeFile(f.folder() + QStringLiteral("/a.txt"), "Again\r\n");
     f.form().Button1Click();
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Again"));
+}
+
+void TestApp::theExamplesAreFoundBesideTheProgram()
+{
+    const QTemporaryDir prefix;
+    const QString examples = prefix.path() + QStringLiteral("/share/doc/tudod/examples");
+    QVERIFY(QDir().mkpath(examples));
+    QVERIFY(QDir().mkpath(prefix.path() + QStringLiteral("/bin")));
+    QCOMPARE(tudod::examplesFolder(prefix.path() + QStringLiteral("/bin")), examples);
+    // A build folder has none to name.
+    QCOMPARE(tudod::examplesFolder(prefix.path() + QStringLiteral("/build/app")), QString());
+    QCOMPARE(tudod::noQuestionsText(QStringLiteral("/home/x"), examples),
+             QStringLiteral(u"Ebben a mappában nincs kérdésfájl (.txt):\n/home/x\n\nVálassz egy másik mappát!\n\n"
+                            u"Példakérdéseket itt találsz:\n")
+                 + examples);
 }
 
 QTEST_MAIN(TestApp)

@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ErrorTexts,
                                            ErrnoCase{ENFILE, "Too many open files"},
                                            ErrnoCase{EACCES, "File access denied"},
                                            ErrnoCase{EPERM, "File access denied"}, ErrnoCase{EIO, "I/O error 5"},
-                                           ErrnoCase{EISDIR, "I/O error 21"}, ErrnoCase{ELOOP, "I/O error 40"}));
+                                           ErrnoCase{ENXIO, "I/O error 6"}, ErrnoCase{EISDIR, "I/O error 21"},
+                                           ErrnoCase{ELOOP, "I/O error 40"}));
 
 TEST(ErrorTexts, FullStopByTheLastByte)
 {
@@ -151,10 +152,14 @@ TEST_F(QuestionFiles, ReadTaskAndCribAndCloseTheFile)
 {
     dir.write("q.txt", "a\r\nb\r\nc");
     const int before = openDescriptorCount();
-    EXPECT_EQ(drill::readTask("q.txt"), "a");
-    std::vector<std::string> crib;
-    drill::readCrib("q.txt", [&crib](std::string_view line) { crib.emplace_back(line); });
-    EXPECT_EQ(crib, (std::vector<std::string>{"b", "c"}));
+    {
+        drill::QuestionFile task("q.txt");
+        EXPECT_EQ(drill::readTask(task), "a");
+        drill::QuestionFile crib("q.txt");
+        std::vector<std::string> lines;
+        drill::readCrib(crib, [&lines](std::string_view line) { lines.emplace_back(line); });
+        EXPECT_EQ(lines, (std::vector<std::string>{"b", "c"}));
+    }
     EXPECT_EQ(openDescriptorCount(), before);
 }
 
@@ -173,13 +178,7 @@ TEST_P(OpenFailures, RaiseTheErrorAndLeaveNothingOpen)
     GetParam().make(dir);
     const int before = openDescriptorCount();
     try {
-        drill::readTask(GetParam().file);
-        FAIL() << "no error";
-    } catch (const drill::InOutError& e) {
-        EXPECT_STREQ(e.what(), GetParam().text);
-    }
-    try {
-        drill::readCrib(GetParam().file, [](std::string_view) {});
+        drill::QuestionFile file(GetParam().file);
         FAIL() << "no error";
     } catch (const drill::InOutError& e) {
         EXPECT_STREQ(e.what(), GetParam().text);
@@ -191,15 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OpenFailures,
     ::testing::Values(
         OpenFailure{"missing", [](const TempDir&) {}, "gone.txt", "File not found"},
-        OpenFailure{"empty_name_is_refused", [](const TempDir&) {}, "", "I/O error 6"},
+        // Old readers' invalid handle, which happens to share its text with errno 6.
+        OpenFailure{"empty_name_is_an_invalid_handle", [](const TempDir&) {}, "", "I/O error 6"},
         OpenFailure{"path_through_a_file", [](const TempDir& d) { d.write("f.txt", "x"); }, "f.txt/q.txt",
                     "Invalid filename"},
         OpenFailure{"name_too_long", [](const TempDir&) {}, std::string(300, 'n') + ".txt", "Invalid filename"},
         OpenFailure{"directory", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "d.txt"); },
                     "d.txt", "I/O error 21"},
-        // No writer: a blocking open would wait for ever.
-        OpenFailure{"fifo_does_not_block", [](const TempDir& d) { ::mkfifo((d.path() / "p.txt").c_str(), 0600); },
-                    "p.txt", "I/O error 6"},
+        // No writer: a blocking open would wait for ever. Refused as no
+        // regular file, with ENXIO, errno 6.
+        OpenFailure{"fifo_does_not_block_and_is_ENXIO",
+                    [](const TempDir& d) { ::mkfifo((d.path() / "p.txt").c_str(), 0600); }, "p.txt", "I/O error 6"},
         OpenFailure{"dangling_link",
                     [](const TempDir& d) { std::filesystem::create_symlink("nowhere", d.path() / "l.txt"); }, "l.txt",
                     "File not found"}),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -80,26 +81,99 @@ TEST_F(Rules, PosingShowsTheTaskEmptiesThePanesAndStartsTheCountdown)
     EXPECT_EQ(window.colours[Caption::Label8], Colour::Red);
 }
 
+struct TaskCase {
+    const char* name;
+    std::string bytes;
+    std::string task;
+};
+
+class Tasks : public Rules, public ::testing::WithParamInterface<TaskCase> {};
+
+TEST_P(Tasks, ShowTheFirstLineDecoded)
+{
+    dir.write("q.txt", GetParam().bytes);
+    start();
+    drill.feltesz("q.txt");
+    EXPECT_EQ(window.task, GetParam().task);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Tasks,
+    ::testing::Values(TaskCase{"utf8", "Feladat \xc3\xa1rv\xc3\xadz\r\ncrib", "Feladat \xc3\xa1rv\xc3\xadz"},
+                      TaskCase{"cp1250", "Feladat \xe1rv\xedz\r\ncrib", "Feladat \xc3\xa1rv\xc3\xadz"},
+                      // The mark goes whatever the encoding after it.
+                      TaskCase{"byte_order_mark_before_utf8",
+                               "\xef\xbb\xbf"
+                               "Feladat \xc3\xa1rv\xc3\xadz\r\ncrib",
+                               "Feladat \xc3\xa1rv\xc3\xadz"},
+                      TaskCase{"byte_order_mark_before_cp1250",
+                               "\xef\xbb\xbf"
+                               "Feladat \xe1rv\xedz\r\ncrib",
+                               "Feladat \xc3\xa1rv\xc3\xadz"},
+                      TaskCase{"byte_order_mark_alone", "\xef\xbb\xbf\r\ncrib", ""},
+                      TaskCase{"only_one_mark_goes", "\xef\xbb\xbf\xef\xbb\xbfx", "\xef\xbb\xbfx"},
+                      TaskCase{"a_mark_inside_the_line_stays", "x\xef\xbb\xbf", "x\xef\xbb\xbf"},
+                      // Two of its three bytes are no mark: Windows-1250 text.
+                      TaskCase{"half_a_mark_is_text", "\xef\xbbx", "\xc4\x8f\xc2\xbbx"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Rules, CountdownRunsToTheRedZeroAndStops)
 {
     dir.write("q.txt", "task");
     window.position = 3;
     start();
     drill.feltesz("q.txt");
-    window.changes.clear();
-    std::vector<std::string> shown;
-    int ticks = 0;
-    while (window.timerOn && ticks < 10) {
+    // What each tick does to the window, in order: the background first,
+    // then the caption; at the end the timer goes off before the red, and
+    // time-up is told once the red "0" shows.
+    std::vector<std::vector<std::string>> ticks;
+    while (window.timerOn && ticks.size() < 10) {
+        window.changes.clear();
         drill.Timer1Timer();
-        ++ticks;
-        shown.push_back(window.captions[Caption::Label8]
-                        + (window.colours[Caption::Label8] == Colour::Red ? " red" : " btnface"));
+        ticks.push_back(window.changes);
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"3 btnface", "2 btnface", "1 btnface", "0 red"}));
+    EXPECT_EQ(ticks,
+              (std::vector<std::vector<std::string>>{
+                  {"colour Label8 btnface", "caption Label8 3"},
+                  {"colour Label8 btnface", "caption Label8 2"},
+                  {"colour Label8 btnface", "caption Label8 1"},
+                  {"timer off", "colour Label8 red", "caption Label8 0", "announce time up", "ask for attention"},
+              }));
     EXPECT_FALSE(window.timerOn);
-    // Background first, then the caption; the timer goes off before the red.
-    EXPECT_EQ(window.changes.front(), "colour Label8 btnface");
-    EXPECT_EQ(window.changes[window.changes.size() - 3], "timer off");
+}
+
+TEST_F(Rules, TimeUpIsToldAtTheRedZeroOnly)
+{
+    dir.write("q.txt", "task\r\ncrib");
+    window.items = {"q.txt"};
+    window.current = 0;
+    window.position = 2;
+    start();
+    // What each step told, "-" for nothing.
+    const auto told = [this](auto&& step) {
+        window.changes.clear();
+        step();
+        std::string said;
+        for (const std::string& change : window.changes) {
+            if (change == "announce time up" || change == "ask for attention")
+                said += (said.empty() ? "" : ", ") + change;
+        }
+        return said.empty() ? "-" : said;
+    };
+    const auto tick = [this] { drill.Timer1Timer(); };
+    std::vector<std::string> steps;
+    steps.push_back(told([this] { drill.FileListBox1DblClick(); }));
+    steps.push_back(told(tick));
+    steps.push_back(told([this] { drill.feltesz("q.txt"); })); // posed again mid-countdown
+    steps.push_back(told(tick));
+    steps.push_back(told(tick));
+    steps.push_back(told(tick));
+    steps.push_back(told([this] { drill.Button1Click(); }));
+    steps.push_back(told(tick));
+    steps.push_back(told([this] { drill.Button2Click(); })); // revealed before time-up
+    EXPECT_EQ(
+        steps,
+        (std::vector<std::string>{"-", "-", "-", "-", "-", "announce time up, ask for attention", "-", "-", "-"}));
 }
 
 TEST_F(Rules, LimitZeroShowsTheRedZeroAtTheFirstTick)
@@ -108,10 +182,12 @@ TEST_F(Rules, LimitZeroShowsTheRedZeroAtTheFirstTick)
     window.position = 0;
     start();
     drill.feltesz("q.txt");
+    window.changes.clear();
     drill.Timer1Timer();
     EXPECT_EQ(window.captions[Caption::Label8], "0");
     EXPECT_EQ(window.colours[Caption::Label8], Colour::Red);
     EXPECT_FALSE(window.timerOn);
+    EXPECT_EQ(std::count(window.changes.begin(), window.changes.end(), "announce time up"), 1);
 }
 
 TEST_F(Rules, PosingMidCountdownStartsAgainFromTheLimit)
@@ -267,6 +343,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RevealCase{"empty_last_line", "task\r\nb\r\n\r\n", "b\n\n"},
                       RevealCase{"cp1250_crib", "task\r\n\xe1\r\nutf8 \xc3\xa1", "\xc3\xa1\nutf8 \xc3\xa1\n"},
                       RevealCase{"linux_file", "task\nb\nc\n", "b\nc\n"},
+                      // Only the file's first line can open with the mark.
+                      RevealCase{"a_mark_opening_a_crib_line_stays",
+                                 "\xef\xbb\xbftask\r\n\xef\xbb\xbf"
+                                 "b",
+                                 "\xef\xbb\xbf"
+                                 "b\n"},
                       // Line breaks kept inside a line would break the pane's line.
                       RevealCase{"inner_Lf_of_a_windows_file_is_a_blank", "task\r\nb\nc\r\n\nd", "b c\n d\n"},
                       RevealCase{"inner_Cr_of_a_linux_file_is_a_blank", "task\nb\rc\n\rd\r", "b c\n d \n"}),

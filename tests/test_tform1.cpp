@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QFontInfo>
+#include <QHash>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -13,11 +15,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <exception>
 #include <future>
-#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -44,7 +46,13 @@ private Q_SLOTS:
     void captions();
     void labelWidths_data();
     void labelWidths();
-    void controlSettings();
+    void scrollBarSetsTheLimit_data();
+    void scrollBarSetsTheLimit();
+    void panesWrapAndTakeEveryKey_data();
+    void panesWrapAndTakeEveryKey();
+    void selectionHidesWithoutFocus();
+    void taskLongerThanQtsDefaultLimitShowsWhole();
+    void fileListSelectsOneNameAndScrollsWhenFull();
     void fonts();
     void startUp();
     void drillStartRunsOnce();
@@ -55,6 +63,7 @@ private Q_SLOTS:
     void folderThreadsErrorGoesToTheHandler();
     void doubleClickPosesThatFile();
     void longTaskShowsItsBeginning();
+    void byteOrderMarkIsDropped_data();
     void byteOrderMarkIsDropped();
     void otherButtonsDoubleClickChangesNothing_data();
     void otherButtonsDoubleClickChangesNothing();
@@ -196,37 +205,135 @@ void TestTForm1::labelWidths()
     QVERIFY2(qAbs(label->width() - width) <= 1, qPrintable(QString::number(label->width())));
 }
 
-void TestTForm1::controlSettings()
+void TestTForm1::scrollBarSetsTheLimit_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("to");
+    // clang-format off
+    QTest::newRow("Right: a second more") << 120 << "Right" << 121;
+    QTest::newRow("Left: a second less") << 120 << "Left" << 119;
+    QTest::newRow("Page Up: a page, one second more") << 120 << "PageUp" << 121;
+    QTest::newRow("Page Down: a page, one second less") << 120 << "PageDown" << 119;
+    QTest::newRow("Home: 0") << 120 << "Home" << 0;
+    QTest::newRow("End: 300") << 120 << "End" << 300;
+    QTest::newRow("Left at 0 stays") << 0 << "Left" << 0;
+    QTest::newRow("Right at 300 stays") << 300 << "Right" << 300;
+    QTest::newRow("right arrow button: a second more") << 120 << "click right arrow" << 121;
+    QTest::newRow("left arrow button: a second less") << 120 << "click left arrow" << 119;
+    QTest::newRow("trough right of the thumb: a second more") << 120 << "click right trough" << 121;
+    QTest::newRow("trough left of the thumb: a second less") << 120 << "click left trough" << 119;
+    // clang-format on
+}
+
+void TestTForm1::scrollBarSetsTheLimit()
+{
+    QFETCH(int, from);
+    QFETCH(QString, input);
+    QFETCH(int, to);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    auto* bar = f.child<QScrollBar>("ScrollBar1");
+    bar->setValue(from);
+    bar->setFocus();
+    const QHash<QString, Qt::Key> keys{
+        {QStringLiteral("Right"), Qt::Key_Right},   {QStringLiteral("Left"), Qt::Key_Left},
+        {QStringLiteral("PageUp"), Qt::Key_PageUp}, {QStringLiteral("PageDown"), Qt::Key_PageDown},
+        {QStringLiteral("Home"), Qt::Key_Home},     {QStringLiteral("End"), Qt::Key_End}};
+    if (keys.contains(input)) {
+        QTest::keyClick(bar, keys.value(input));
+    } else {
+        // The thumb stands in the middle at 120 of 300; arrows at both ends.
+        const int y = bar->height() / 2;
+        const QHash<QString, int> xs{{QStringLiteral("click right arrow"), bar->width() - 4},
+                                     {QStringLiteral("click left arrow"), 4},
+                                     {QStringLiteral("click right trough"), bar->width() - 24},
+                                     {QStringLiteral("click left trough"), 24}};
+        QVERIFY(xs.contains(input));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(xs.value(input), y));
+    }
+    QCOMPARE(f.caption("Label6"), QString::number(to));
+    // The next question counts down from there.
+    f.form().feltesz("a.txt");
+    QCOMPARE(f.state().SecondsLeft, to);
+}
+
+void TestTForm1::panesWrapAndTakeEveryKey_data()
+{
+    QTest::addColumn<QString>("pane");
+    QTest::newRow("answer pane") << QStringLiteral("Memo1");
+    QTest::newRow("crib pane") << QStringLiteral("Memo2");
+}
+
+void TestTForm1::panesWrapAndTakeEveryKey()
+{
+    QFETCH(QString, pane);
+    WidgetFixture f;
+    QVERIFY(f.showAndActivate());
+    auto* edit = f.form().findChild<QPlainTextEdit*>(pane);
+    edit->setFocus();
+    // Typed in freely, Enter a new line.
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("cd"));
+    QCOMPARE(edit->toPlainText(), QStringLiteral("ab\ncd"));
+    // A long line wraps at the right edge, and many lines show no scroll
+    // bar either way.
+    edit->setPlainText(QStringLiteral("word ").repeated(200) + QStringLiteral("\nline").repeated(100));
+    QCoreApplication::processEvents();
+    QVERIFY(edit->document()->firstBlock().layout()->lineCount() > 1);
+    QVERIFY(!edit->verticalScrollBar()->isVisible());
+    QVERIFY(!edit->horizontalScrollBar()->isVisible());
+}
+
+void TestTForm1::selectionHidesWithoutFocus()
 {
     WidgetFixture f;
+    QVERIFY(f.showAndActivate());
     for (const char* name : {"Memo1", "Memo2"}) {
-        const auto* pane = f.child<QPlainTextEdit>(name);
-        QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QVERIFY(pane->tabChangesFocus());
-        QVERIFY(!pane->isReadOnly());
-        // The selection is not shown without the focus.
-        const QPalette p = pane->palette();
-        QCOMPARE(p.color(QPalette::Inactive, QPalette::Highlight), p.color(QPalette::Inactive, QPalette::Base));
+        auto* pane = f.child<QPlainTextEdit>(name);
+        pane->setPlainText(QStringLiteral("selected text"));
+        // Unfocused, without its caret.
+        f.child("Button1")->setFocus();
+        const QImage plain = pane->grab().toImage();
+        pane->setFocus();
+        pane->selectAll();
+        QVERIFY2(pane->grab().toImage() != plain, name);
+        f.child("Button1")->setFocus();
+        QVERIFY(pane->textCursor().hasSelection());
+        QVERIFY2(pane->grab().toImage() == plain, name);
     }
-    QCOMPARE(f.child<QLineEdit>("Edit1")->maxLength(), std::numeric_limits<int>::max());
-    const auto* list = f.child<QListView>("FileListBox1");
-    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-    QCOMPARE(list->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    const auto* bar = f.child<QScrollBar>("ScrollBar1");
-    QCOMPARE(bar->orientation(), Qt::Horizontal);
-    QCOMPARE(bar->minimum(), 0);
-    QCOMPARE(bar->maximum(), 300);
-    QCOMPARE(bar->value(), 120);
-    QCOMPARE(bar->singleStep(), 1);
-    QCOMPARE(bar->pageStep(), 1);
-    const auto* timer = f.form().findChild<QTimer*>(QStringLiteral("Timer1"));
-    QVERIFY(!timer->isActive());
-    QCOMPARE(timer->interval(), 1000);
-    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
-    // Labels paint their whole rectangle in their own colour.
-    QVERIFY(f.child<QLabel>("Label8")->autoFillBackground());
+}
+
+void TestTForm1::taskLongerThanQtsDefaultLimitShowsWhole()
+{
+    // Qt's line edits take 32767 characters by default.
+    const QByteArray task(40000, 'x');
+    WidgetFixture f([&task](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/long.txt"), task + "\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    f.form().feltesz("long.txt");
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text().size(), task.size());
+}
+
+void TestTForm1::fileListSelectsOneNameAndScrollsWhenFull()
+{
+    WidgetFixture f([](const QString& folder) {
+        for (int i = 0; i < 20; ++i)
+            WidgetFixture::writeFile(folder + QStringLiteral("/q%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+    });
+    QVERIFY(f.showAndActivate());
+    auto* list = f.child<QListView>("FileListBox1");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualRect(list->model()->index(1, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      list->visualRect(list->model()->index(3, 0)).center());
+    QCOMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{list->model()->index(3, 0)});
+    // Twenty names do not fit: a vertical scroll bar shows, no other.
+    QVERIFY(list->verticalScrollBar()->isVisible());
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
 }
 
 void TestTForm1::fonts()
@@ -254,6 +361,7 @@ void TestTForm1::startUp()
     for (const char* empty : {"Label8", "Label12", "Label13", "Label14", "Label15"})
         QCOMPARE(f.caption(empty), QString());
     QCOMPARE(QApplication::focusWidget(), f.child("Memo1"));
+    QVERIFY(!f.form().timer()->isActive());
     const drill::CribBounds& saved = f.state().SavedCribBounds;
     QCOMPARE(QRect(saved.Left, saved.Top, saved.Width, saved.Height), QRect(304, 176, 281, 225));
     QVERIFY(f.errors().isEmpty());
@@ -307,6 +415,8 @@ void TestTForm1::fileList()
     QCOMPARE(names,
              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT"),
                           QStringLiteral("D.TXT"), QStringLiteral("E.txt")}));
+    // Five names fit: no scroll bar.
+    QVERIFY(!list->verticalScrollBar()->isVisible());
     // Filled once: a file added later never shows up.
     WidgetFixture::writeFile(f.folder() + QStringLiteral("/f.txt"), "x");
     f.form().hide();
@@ -336,7 +446,7 @@ void TestTForm1::fileListWithoutAThread()
     const CurrentFolder inFolder(folder.path());
     drill::DrillState state;
     TForm1 form(
-        state, [](const std::exception&) {}, TForm1::PendingNames());
+        state, [](QWidget*, const std::exception&) {}, TForm1::PendingNames());
     form.show();
     const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
     QStringList names;
@@ -356,7 +466,8 @@ void TestTForm1::folderThreadsErrorGoesToTheHandler()
     drill::DrillState state;
     QStringList errors;
     TForm1 form(
-        state, [&errors](const std::exception& e) { errors << QString::fromUtf8(e.what()); }, failed.get_future());
+        state, [&errors](QWidget*, const std::exception& e) { errors << QString::fromUtf8(e.what()); },
+        failed.get_future());
     form.show();
     QCOMPARE(errors, QStringList{QStringLiteral("Out of memory")});
     QCOMPARE(form.findChild<QListView*>(QStringLiteral("FileListBox1"))->model()->rowCount(), 0);
@@ -405,14 +516,22 @@ void TestTForm1::longTaskShowsItsBeginning()
     QVERIFY(f.errors().isEmpty());
 }
 
+void TestTForm1::byteOrderMarkIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::newRow("UTF-8 after the mark") << QByteArray("\357\273\277Feladat \xc3\xa1rv\xc3\xadz");
+    QTest::newRow("Windows-1250 after the mark") << QByteArray("\357\273\277Feladat \xe1rv\xedz");
+}
+
 void TestTForm1::byteOrderMarkIsDropped()
 {
-    WidgetFixture f([](const QString& folder) {
-        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"), "\357\273\277Feladat\r\nmegold\xc3\xa1s\r\n");
+    QFETCH(QByteArray, firstLine);
+    WidgetFixture f([&firstLine](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/bom.txt"), firstLine + "\r\nmegold\xc3\xa1s\r\n");
     });
     QVERIFY(f.showAndActivate());
     f.form().feltesz("bom.txt");
-    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Feladat"));
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral(u"Feladat árvíz"));
 }
 
 void TestTForm1::otherButtonsDoubleClickChangesNothing_data()
@@ -471,7 +590,9 @@ void TestTForm1::emptyListGivesIndexError()
     // A double-click on the empty list has no current item to pose.
     auto* list = f.child<QListView>("FileListBox1");
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-    QCOMPARE(f.errors().last(), QStringLiteral("List index out of bounds (-1)"));
+    QCOMPARE(
+        f.errors(),
+        (QStringList{QStringLiteral("List index out of bounds (0)"), QStringLiteral("List index out of bounds (-1)")}));
     QVERIFY(!f.form().timer()->isActive());
 }
 
@@ -511,6 +632,10 @@ void TestTForm1::countdownToRedZero()
     // Red background, not red text.
     QCOMPARE(label8->palette().color(QPalette::WindowText), text);
     QCOMPARE(label8->width(), label8->fontMetrics().horizontalAdvance(QStringLiteral("0")));
+    // The label paints its whole rectangle red on the window, not only its
+    // palette; a grab of the label alone would paint its background anyway.
+    const QImage window = f.form().grab().toImage();
+    QCOMPARE(window.pixelColor(label8->geometry().bottomRight()), QColor(Qt::red));
 }
 
 void TestTForm1::reposingKeepsTheTimersRhythm()
@@ -519,6 +644,11 @@ void TestTForm1::reposingKeepsTheTimersRhythm()
     QVERIFY(f.showAndActivate());
     QTimer* timer = f.form().timer();
     f.form().feltesz("a.txt");
+    // The first tick a second after posing, and every tick to the
+    // millisecond: a coarse timer may be 5 % off over a countdown.
+    const int first = timer->remainingTime();
+    QVERIFY2(first > 500 && first <= 1000, qPrintable(QString::number(first)));
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
     // Part of the second gone, so that a restart would show as time gained.
     QVERIFY(QTest::qWaitFor([timer] { return timer->remainingTime() <= timer->interval() - 10; }));
     const int left = timer->remainingTime();
@@ -587,30 +717,24 @@ void TestTForm1::confirmDialogLooksRight()
     // Away from the centre, where a box centred on its window would show.
     f.form().move(0, 0);
     QCOMPARE(f.form().frameGeometry().topLeft(), QPoint(0, 0));
-    withModal(
-        [&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
-        [&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box != nullptr);
-            QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
-            QCOMPARE(box->text(), QStringLiteral(u"Hibátlanul megoldottad?"));
-            QCOMPARE(box->icon(), QMessageBox::Question);
-            QList<QAbstractButton*> buttons = box->buttons();
-            std::sort(buttons.begin(), buttons.end(),
-                      [](auto* a, auto* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
-            QStringList texts;
-            for (auto* b : buttons)
-                texts << b->text();
-            QCOMPARE(texts, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
-            QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
-            QCOMPARE(QApplication::focusWidget(), box->defaultButton());
-            // Centred on the screen; the countdown goes on meanwhile.
-            const QRect screen = box->screen()->geometry();
-            QVERIFY(qAbs(box->frameGeometry().center().x() - screen.center().x()) <= 1);
-            QVERIFY(qAbs(box->frameGeometry().center().y() - screen.center().y()) <= 1);
-            QVERIFY(f.form().timer()->isActive());
-            box->close();
-        });
+    withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
+              [&](QWidget* modal) {
+                  auto* box = qobject_cast<QMessageBox*>(modal);
+                  QVERIFY(box != nullptr);
+                  QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+                  QCOMPARE(box->text(), QStringLiteral(u"Hibátlanul megoldottad?"));
+                  QCOMPARE(box->icon(), QMessageBox::Question);
+                  QCOMPARE(buttonTexts(*box),
+                           (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
+                  QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
+                  QCOMPARE(QApplication::focusWidget(), box->defaultButton());
+                  // Centred on the screen; the countdown goes on meanwhile.
+                  const QRect screen = box->screen()->geometry();
+                  QVERIFY(qAbs(box->frameGeometry().center().x() - screen.center().x()) <= 1);
+                  QVERIFY(qAbs(box->frameGeometry().center().y() - screen.center().y()) <= 1);
+                  QVERIFY(f.form().timer()->isActive());
+                  box->close();
+              });
     QCOMPARE(f.caption("Label12"), QStringLiteral("0"));
 }
 

@@ -6,16 +6,19 @@
 #include "drill/state.h"
 #include "ui/tform1.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -47,9 +50,9 @@ public:
         // The folder is read as the program reads it, on a thread of its own.
         form_ = std::make_unique<TForm1>(
             state_,
-            [this](const std::exception& e) {
+            [this](QWidget* window, const std::exception& e) {
                 if (onError_)
-                    onError_(form_.get(), e);
+                    onError_(window, e);
                 else
                     errors_ << QString::fromUtf8(e.what());
             },
@@ -128,4 +131,16 @@ inline void withModal(const std::function<void()>& trigger, const std::function<
     trigger();
     QVERIFY2(seen, "no modal dialog was shown");
     QVERIFY2(!leftOpen, "the dialog was left open");
+}
+
+// A message box's buttons as the learner reads them, left to right.
+inline QStringList buttonTexts(const QMessageBox& box)
+{
+    QList<QAbstractButton*> buttons = box.buttons();
+    std::sort(buttons.begin(), buttons.end(),
+              [](auto* a, auto* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+    QStringList texts;
+    for (auto* button : buttons)
+        texts << button->text();
+    return texts;
 }

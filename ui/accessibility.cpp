@@ -1,8 +1,9 @@
 #include "ui/accessibility.h"
 
-#include "ui/tform1.h"
+#include "ui/controls.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QLabel>
 
@@ -59,14 +60,36 @@ public:
     }
 };
 
+// A notification named by its text, a part of the window that holds it.
+class NoticeInterface : public QAccessibleObject {
+public:
+    explicit NoticeInterface(Notice* notice) : QAccessibleObject(notice) {}
+
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(object()->parent()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<const Notice*>(object())->text() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+};
+
+// Qt's factories are plain functions, so the window's class waits here.
+const QMetaObject* windowClass = nullptr;
+
 QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(TForm1::staticMetaObject.className()))
+    if (windowClass != nullptr && className == QLatin1String(windowClass->className()))
         return new FrameInterface(static_cast<QWidget*>(object));
     if (className == QLatin1String(NumberLabel::staticMetaObject.className()))
         return new NumberInterface(static_cast<NumberLabel*>(object));
     if (className == QLatin1String(QuestionBox::staticMetaObject.className()))
         return new QuestionInterface(static_cast<QuestionBox*>(object));
+    if (className == QLatin1String(Notice::staticMetaObject.className()))
+        return new NoticeInterface(static_cast<Notice*>(object));
     return nullptr;
 }
 
@@ -96,8 +119,17 @@ void describeBy(QLabel* caption, NumberLabel* number)
     caption->setBuddy(number);
 }
 
-void installInterfaces()
+Notice::Notice(const QString& text, QObject* window) : QObject(window), text_(text) {}
+
+void Notice::announce()
 {
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void installInterfaces(const QMetaObject& window)
+{
+    windowClass = &window;
     static const bool installed = [] {
         QAccessible::installFactory(interfaceFor);
         return true;

@@ -4,11 +4,11 @@
 // captions to the controls and supplies the two roles Qt gets wrong here.
 #pragma once
 
-#include <QLabel>
-#include <QMessageBox>
+#include <QObject>
 #include <QString>
 
 class NumberLabel;
+class QLabel;
 class QWidget;
 
 namespace accessibility {
@@ -23,27 +23,30 @@ void nameBy(QLabel* caption, QWidget* control);
 // A number shown beside its caption: described and labelled by it.
 void describeBy(QLabel* caption, NumberLabel* number);
 
-// Makes Qt read the drill window as a frame and a QuestionBox as a dialog;
-// installs once, however often it is called.
-void installInterfaces();
+// Makes Qt read the window, of the class whose meta-object is given, as a
+// frame, a QuestionBox as a dialog and a Notice as a notification; installs
+// once, however often it is called. Call it once the QApplication exists: a
+// factory installed before loses to the one Qt's application installs for
+// its own widgets.
+void installInterfaces(const QMetaObject& window);
+
+// A text a screen reader says once, with nothing shown and the focus left
+// where it is. Qt 6.4 has no call to announce a text, and Orca ignores
+// changes to anything that lacks the focus; what it does speak, once, is a
+// notification that appears. Never drawn and no widget, so that it takes
+// no place in the window and no step in the reader's review of it.
+class Notice : public QObject {
+    Q_OBJECT
+
+public:
+    Notice(const QString& text, QObject* window);
+
+    QString text() const { return text_; }
+    // The notice appears to a screen reader, which says its text.
+    void announce();
+
+private:
+    QString text_;
+};
 
 } // namespace accessibility
-
-// A label that shows a number beside a caption. Qt names a label by the
-// caption whose buddy it is, which would hide the number; this one is named
-// by the number it shows.
-class NumberLabel : public QLabel {
-    Q_OBJECT
-
-public:
-    using QLabel::QLabel;
-};
-
-// A message box that asks a question. Qt reads every message box as an
-// alert; one that waits for the learner's choice reads as a dialog.
-class QuestionBox : public QMessageBox {
-    Q_OBJECT
-
-public:
-    using QMessageBox::QMessageBox;
-};

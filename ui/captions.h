@@ -15,6 +15,8 @@ inline const QString kLabel4 = QStringLiteral(u"Filenevek:");
 // Twelve blanks: Label6 shows the time limit in the gap.
 inline const QString kLabel5 = QStringLiteral(u"Rendellkezésre álló idő:            sec");
 inline const QString kLabel7 = QStringLiteral(u"Visszaszámlálás:");
+// Said by a screen reader when the countdown reaches its red "0".
+inline const QString kTimeUp = QStringLiteral(u"Lejárt az idő");
 inline const QString kLabel9 = QStringLiteral(u"Igen:");
 inline const QString kLabel10 = QStringLiteral(u"Nem:");
 inline const QString kLabel11 = QStringLiteral(u"%:");
@@ -23,6 +25,10 @@ inline const QString kButton2 = QStringLiteral(u"Puskázok");
 inline const QString kButton3 = QStringLiteral(u"Megcsináltam");
 // The title of the folder chooser that the menu's entry opens first.
 inline const QString kChooseFolder = QStringLiteral(u"A kérdések mappája");
+// The menu's start, when the chosen folder holds no question file.
+inline const QString kNoQuestions =
+    QStringLiteral(u"Ebben a mappában nincs kérdésfájl (.txt):\n%1\n\nVálassz egy másik mappát!");
+inline const QString kExamplesAt = QStringLiteral(u"Példakérdéseket itt találsz:\n%1");
 inline const QString kConfirmQuestion = QStringLiteral(u"Hibátlanul megoldottad?");
 
 // The platform's texts stay English, whatever the desktop's language.

@@ -89,7 +89,7 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QListView::mouseDoubleClickEvent(event);
-    Q_EMIT doubleClicked();
+    Q_EMIT doubleClickedAnywhere();
 }
 
 void FileListBox::keyPressEvent(QKeyEvent* event)

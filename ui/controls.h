@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 
@@ -68,7 +70,9 @@ public:
     using QListView::QListView;
 
 Q_SIGNALS:
-    void doubleClicked();
+    // Not Qt's doubleClicked(const QModelIndex&), which a double-click on
+    // no name never sends.
+    void doubleClickedAnywhere();
     void enterPressed();
 
 protected:
@@ -78,4 +82,23 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+};
+
+// A label that shows a number beside a caption. Qt names a label by the
+// caption whose buddy it is, which would hide the number; this one is named
+// by the number it shows.
+class NumberLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+};
+
+// A message box that asks a question. Qt reads every message box as an
+// alert; one that waits for the learner's choice reads as a dialog.
+class QuestionBox : public QMessageBox {
+    Q_OBJECT
+
+public:
+    using QMessageBox::QMessageBox;
 };

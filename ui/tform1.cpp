@@ -8,6 +8,7 @@
 #include "ui/controls.h"
 #include "ui/crib_pane.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -189,7 +190,9 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     // Qt's default coarse timer may be 5 % off; 300 ticks should take 300 s.
     Timer1->setTimerType(Qt::PreciseTimer);
 
-    accessibility::installInterfaces();
+    accessibility::installInterfaces(staticMetaObject);
+    timeUpNotice_ = new accessibility::Notice(captions::kTimeUp, this);
+    timeUpNotice_->setObjectName(QStringLiteral("TimeUpNotice"));
     accessibility::nameBy(Label1, Edit1);
     accessibility::nameBy(Label2, Memo1);
     accessibility::nameBy(Label3, Memo2);
@@ -212,7 +215,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     Memo1->setFocus();
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(FileListBox1, &FileListBox::doubleClicked, this, &TForm1::FileListBox1DblClick);
+    connect(FileListBox1, &FileListBox::doubleClickedAnywhere, this, &TForm1::FileListBox1DblClick);
     connect(FileListBox1, &FileListBox::enterPressed, this, &TForm1::FileListBox1DblClick);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
@@ -247,7 +250,7 @@ void TForm1::guarded(Handler&& handler)
     try {
         handler();
     } catch (const std::exception& error) {
-        onError_(error);
+        onError_(this, error);
     }
 }
 
@@ -451,6 +454,18 @@ void TForm1::setTimerOn(bool on)
     Timer1->start();
     if (!Timer1->isActive())
         throw drill::TimerError();
+}
+
+void TForm1::announceTimeUp()
+{
+    timeUpNotice_->announce();
+}
+
+void TForm1::askForAttention()
+{
+    // Qt marks only a window that is not the active one, and takes the mark
+    // off when the window is activated again.
+    QApplication::alert(this);
 }
 
 drill::Answer TForm1::confirm()

@@ -13,7 +13,10 @@
 // A click travels from Qt's signal to a handler here (Button1Click, ...),
 // which calls the rule of the same name in drill::Drill; the rule calls back
 // through WindowOps to change the controls. An exception from a rule ends
-// the handler and goes to the error handler that app/ hands in.
+// the handler and goes to the error handler that app/ hands in. One handler
+// is the window's alone: Memo2DblClick, the crib pane's zoom, has no rule.
+// It only moves the pane, reading the bounds that drill start saved in the
+// drill state, and nothing in it can fail.
 #pragma once
 
 #include "drill/rules.h"
@@ -38,12 +41,16 @@ class NumberLabel;
 class QPushButton;
 class QScrollBar;
 class QTimer;
+namespace accessibility {
+class Notice;
+}
 
 class TForm1 : public QWidget, private drill::WindowOps {
     Q_OBJECT
 
 public:
-    using ErrorHandler = std::function<void(const std::exception&)>;
+    // Shows a handler's error; the window hands itself in, to own the box.
+    using ErrorHandler = std::function<void(QWidget* window, const std::exception& error)>;
 
     // The task box holds this many characters of a task at most: Qt lays
     // out and shapes a line edit's whole text at every repaint, so a task
@@ -76,6 +83,7 @@ public:
 
     void feltesz(const std::string& fileName);
 
+    // Test hooks: the program itself asks neither.
     QTimer* timer() const { return Timer1; }
     bool hasActivated() const;
 
@@ -103,6 +111,8 @@ private:
     int itemIndex() const override;
     std::string itemName(int index) const override;
     void setTimerOn(bool on) override;
+    void announceTimeUp() override;
+    void askForAttention() override;
     drill::Answer confirm() override;
     drill::CribBounds cribPaneBounds() const override;
 
@@ -146,4 +156,5 @@ private:
     QPushButton* Button3;
     CribPane* Memo2;
     QTimer* Timer1;
+    accessibility::Notice* timeUpNotice_;
 };

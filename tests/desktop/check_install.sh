@@ -23,13 +23,24 @@ check "the desktop entry starts the program with the folder chooser" \
 # A desktop would offer the program for opening, or even open, any folder.
 check "the desktop entry claims no file type" not grep -q '^MimeType=' "$desktop"
 check "the desktop entry shows the installed icon" grep -qx 'Icon=tudod' "$desktop"
-check "the AppStream metadata is valid" appstreamcli validate --no-net "$metainfo"
+check "the AppStream metadata is valid, pedantically" appstreamcli validate --pedantic --no-net "$metainfo"
 check "the AppStream metadata and the desktop entry it names are valid together" \
-    appstreamcli validate-tree --no-net "$work"
+    appstreamcli validate-tree --pedantic --no-net "$work"
+check "the AppStream metadata names the installed icon" grep -q '<icon type="stock">tudod</icon>' "$metainfo"
+check "the AppStream metadata tells its summary and description in Hungarian too" \
+    sh -c "grep -q '<summary xml:lang=\"hu\">' '$metainfo' && grep -q '<p xml:lang=\"hu\">' '$metainfo'"
+check "the AppStream metadata names the developer" grep -q '<developer_name>' "$metainfo"
 check "the AppStream metadata names the licence" \
     grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo"
 check "the icon is a 32 x 32 image in 16 colours" \
     sh -c "file -b '$icon' | grep -q '^PNG image data, 32 x 32, 4-bit colormap'"
+for size in 16 22 24 48 64 128 256; do
+    check "the icon is there at $size x $size" \
+        sh -c "file -b '$usr/share/icons/hicolor/${size}x$size/apps/tudod.png' | grep -q '^PNG image data, $size x $size,'"
+done
+svg=$usr/share/icons/hicolor/scalable/apps/tudod.svg
+check "the scalable icon is an SVG that renders" \
+    sh -c "rsvg-convert --width 96 --height 96 '$svg' | file -b - | grep -q '^PNG image data, 96 x 96,'"
 check "the example question files are installed" test -s "$usr/share/doc/tudod/examples/01_masodfoku.txt"
 
 # groff's warnings, asked for as Debian's package checker asks, then the

@@ -34,7 +34,8 @@ done
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in ./usr/bin/tudod "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
-    ./usr/share/icons/hicolor/32x32/apps/tudod.png ./usr/share/man/man1/tudod.1.gz \
+    ./usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/tudod.png \
+    ./usr/share/icons/hicolor/scalable/apps/tudod.svg ./usr/share/man/man1/tudod.1.gz \
     ./usr/share/doc/tudod/copyright ./usr/share/doc/tudod/changelog.gz; do
     check "it holds $path" grep -qx "$path" <<<"$contents"
 done
@@ -49,6 +50,13 @@ check "the AppStream release is the package's version" \
 check "the changelog's newest entry is the package's version" \
     sh -c "zcat '$work/root/usr/share/doc/tudod/changelog.gz' | head -n 1 | grep -qF 'tudod ($version)'"
 
+description=$(dpkg-deb -f "$deb" Description)
+check "the description names the folder argument" grep -q 'named on its command line' <<<"$description"
+check "the description names the menu's folder chooser" grep -q "desktop's folder chooser" <<<"$description"
+check "the program in the package is stripped" sh -c "file -b '$work/root/usr/bin/tudod' | grep -q ', stripped'"
+check "the package recommends Qt's translations" \
+    grep -qx qt6-translations-l10n <<<"$(dpkg-deb -f "$deb" Recommends)"
+
 # lintian at its default level: no error and no warning.
 command -v lintian >/dev/null || { fail "lintian is there (scripts/install-deps.sh installs it)"; exit 1; }
 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1
@@ -56,5 +64,20 @@ status=$?
 # As root it says that it would rather not be; that is no finding.
 grep -v '^running with root privileges' "$work/lintian.log" | sed 's/^/# /'
 check "lintian passes the package" [ "$status" -eq 0 ]
+# Its info tags too, for what Debian's own build would do: the hardening
+# flags, and dh_strip's dropping of the compilers' notes.
+lintian --pedantic -I "$deb" >"$work/lintian-info.log" 2>&1
+status=$?
+grep -v '^running with root privileges' "$work/lintian-info.log" | sed 's/^/# /'
+check "lintian --pedantic -I runs" [ "$status" -eq 0 ]
+tags=binary-has-unneeded-section
+if [ "${TUDOD_HARDENED:-1}" = 1 ]; then
+    tags="$tags hardening-no-fortify-functions hardening-no-bindnow"
+else
+    echo "# built without Debian's hardening flags (the sanitizer build): its hardening tags are not checked"
+fi
+for tag in $tags; do
+    check "lintian --pedantic -I finds no $tag" not grep -q "$tag" "$work/lintian-info.log"
+done
 
 [ "$failures" -eq 0 ]

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The program's window as a desktop sees it, checked from outside with the
 # standard X tools under a real window manager: its title, size, border,
-# title-bar buttons, icon and place, closing it while a countdown runs, and
-# the menu entry's folder chooser.
+# title-bar buttons, icon and place, its call for attention when time is up,
+# closing it while a countdown runs, and the menu entry's folder chooser.
 #
 # check_window.sh TUDOD EXAMPLES_DIR
 set -u
@@ -131,11 +131,50 @@ xdotool windowactivate --sync "$win" 2>/dev/null
 sleep 0.3
 check "the window is not centred again after being minimized" frame_at "$moved"
 
-# A question posed: the countdown label changes every second.
 label8() { region_sum 112 56 40 13; }
 label8_differs() { [ "$(label8)" != "$1" ]; }
+label8_is() { [ "$(label8)" = "$1" ]; }
+# set_limit KEYS...: the scroll bar focused by a click, then those keys.
+set_limit() {
+    click_client "$win" 100 40
+    gesture "key $*"
+}
+pose() { click_client "$win" 53 92; } # the middle of "Új felcsi"
+demands_attention() { xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_DEMANDS_ATTENTION; }
+
+# Time is up: a window that is not active asks for attention, and the mark
+# goes when the learner comes back to it; the active window is not marked.
+xmessage -title elsewhere -geometry 200x100+10+10 "another program" 2>/dev/null &
+other_pid=$!
+eventually 10 sh -c "xdotool search --onlyvisible --name '^elsewhere\$' | grep -q ." || fail "another window appears"
+other=$(xdotool search --onlyvisible --name '^elsewhere$' | head -n 1)
+xdotool windowactivate --sync "$win" 2>/dev/null
+set_limit Home Right
 before=$(label8)
-click_client "$win" 53 92 # the middle of "Új felcsi"
+pose
+eventually 5 label8_differs "$before" || fail "the countdown shows 1"
+one=$(label8)
+check "with a limit of 1 s the red 0 shows" eventually 5 label8_differs "$one"
+red_zero=$(label8)
+sleep 0.3
+check "the active window is not marked at time-up" not demands_attention
+
+set_limit Right Right Right
+pose
+xdotool windowactivate --sync "$other" 2>/dev/null
+check "another window is active during the countdown" [ "$(xdotool getactivewindow)" = "$other" ]
+check "the window is not marked while the countdown runs" not demands_attention
+check "the window asks for attention at time-up" eventually 8 demands_attention
+check "its countdown shows the red 0 then" label8_is "$red_zero"
+xdotool windowactivate --sync "$win" 2>/dev/null
+check "the mark goes when the window is active again" eventually 5 not demands_attention
+kill "$other_pid"
+wait "$other_pid" 2>/dev/null
+set_limit End
+
+# A question posed: the countdown label changes every second.
+before=$(label8)
+pose
 check "\"Új felcsi\" shows the countdown" eventually 5 label8_differs "$before"
 first=$(label8)
 check "the countdown runs" eventually 5 label8_differs "$first"

@@ -2,12 +2,19 @@
 // driven from inside its event loop: several questions, reveals, judgements,
 // the zoom, the countdown and an error box. Run in a folder of question
 // files by nothing_written.sh, which watches what it does to the files.
+//
+// tudod_session --choose FOLDER...: started as the menu starts it, Qt's
+// folder chooser is answered with each FOLDER in turn (the box that says a
+// folder holds no questions with OK), then with Cancel; a folder of
+// questions is drilled as above.
 #include "app/application.h"
 #include "tests/double_click.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -18,7 +25,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -130,9 +139,46 @@ void drive()
     QApplication::quit();
 }
 
+// The chooser's answers, and where it is to open next.
+std::vector<QString> choices;
+QString expectedStart;
+
+// Answers the chooser and the box after it until the drill window shows,
+// then drives the window.
+void answerChooser()
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* chooser = qobject_cast<QFileDialog*>(modal); chooser != nullptr && chooser->isVisible()) {
+            check(chooser->directory().absolutePath() == expectedStart, "the chooser opens where it should");
+            if (choices.empty()) {
+                chooser->reject();
+                return;
+            }
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            check(name != nullptr, "the chooser takes a typed folder");
+            if (name == nullptr)
+                return chooser->reject();
+            expectedStart = choices.front();
+            choices.erase(choices.begin());
+            name->setText(expectedStart);
+            QTest::keyClick(name, Qt::Key_Return);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            check(box->objectName() == QLatin1String("NoQuestionsBox"), "the box says the folder has no questions");
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        } else if (findWindow() != nullptr) {
+            poll->stop();
+            drive();
+        }
+    });
+    poll->start();
+}
+
 void driveOnceRunning()
 {
-    QTimer::singleShot(0, drive);
+    QTimer::singleShot(0, choices.empty() && expectedStart.isEmpty() ? drive : answerChooser);
 }
 
 } // namespace
@@ -141,7 +187,16 @@ Q_COREAPP_STARTUP_FUNCTION(driveOnceRunning)
 
 int main(int argc, char** argv)
 {
-    const int status = tudod::run(argc, argv);
+    char chooseFolder[] = "--choose-folder";
+    std::vector<char*> arguments(argv, argv + argc);
+    if (argc > 1 && std::strcmp(argv[1], "--choose") == 0) {
+        for (int i = 2; i < argc; ++i)
+            choices.push_back(QDir(QFile::decodeName(argv[i])).absolutePath());
+        expectedStart = QDir::homePath();
+        arguments = {argv[0], chooseFolder};
+    }
+    arguments.push_back(nullptr);
+    const int status = tudod::run(static_cast<int>(arguments.size() - 1), arguments.data());
     check(status == 0, "the program ends with status 0");
     if (failures == 0)
         std::printf("session complete\n");

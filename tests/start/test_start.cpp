@@ -51,8 +51,8 @@ void writeFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The window, once drill start has run: the listed names and the task of
-// the first one posed. Any message box is answered with OK, its text
+// The window, once drill start has run: its direction (which Qt's -reverse
+// would turn), the listed names and the task of the first one posed. Any message box is answered with OK, its text
 // reported. Lines go to standard output for the parent to compare.
 void reportWindow()
 {
@@ -82,7 +82,8 @@ void reportWindow()
             std::string listed;
             for (int row = 0; row < names->rowCount(); ++row)
                 listed += ' ' + names->index(row, 0).data().toString().toStdString();
-            std::printf("title: %s\nlist:%s\n", form->windowTitle().toUtf8().constData(), listed.c_str());
+            std::printf("title: %s\n%s\nlist:%s\n", form->windowTitle().toUtf8().constData(),
+                        form->isRightToLeft() ? "right to left" : "left to right", listed.c_str());
             list->setCurrentIndex(names->index(0, 0));
             // From the loop, so that this poll answers the error box that
             // the pose may show meanwhile.
@@ -110,8 +111,9 @@ struct Start {
     Display display = Display::None;
     // Run as a learner runs it, without root's power over files.
     bool asLearner = false;
-    // The chooser's answer; it reports that it was asked, and where.
-    std::string choice;
+    // The chooser's answers, one an ask, then Cancel; it reports that it
+    // was asked, and where.
+    std::vector<std::string> choices;
 };
 
 Start noDisplay(std::vector<std::string> arguments)
@@ -121,11 +123,11 @@ Start noDisplay(std::vector<std::string> arguments)
     return how;
 }
 
-Start offscreen(std::vector<std::string> arguments, std::string choice = {})
+Start offscreen(std::vector<std::string> arguments, std::vector<std::string> choices = {})
 {
     Start how = noDisplay(std::move(arguments));
     how.display = Display::Offscreen;
-    how.choice = std::move(choice);
+    how.choices = std::move(choices);
     return how;
 }
 
@@ -166,6 +168,12 @@ protected:
                             | fs::perms::others_exec);
         writeFile(base_ / "file.txt", "Not a folder\r\n");
         writeFile(base_ / "here.txt", "Here\r\n");
+        // Named like one of Qt's own options.
+        fs::create_directories(base_ / "-reverse");
+        writeFile(base_ / "-reverse" / "r.txt", "Reversed?\r\n");
+        // No question here: a note, and a folder named like one.
+        fs::create_directories(base_ / "ures" / "mappa.txt");
+        writeFile(base_ / "ures" / "jegyzet.md", "Not a question\n");
     }
 
     void TearDown() override
@@ -183,8 +191,8 @@ protected:
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
-            std::freopen(out.c_str(), "w", stdout);
-            std::freopen(err.c_str(), "w", stderr);
+            if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::freopen(err.c_str(), "w", stderr) == nullptr)
+                ::_exit(98);
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
             ::unsetenv("QT_QPA_PLATFORM");
@@ -203,11 +211,13 @@ protected:
             for (const std::string& argument : how.arguments)
                 argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
-            const std::string choice = how.choice;
+            std::size_t asked = 0;
             const int status = tudod::run(static_cast<int>(argv.size() - 1), argv.data(), tudod::RunMode::Normal,
-                                          [&choice](const QString& startFolder) {
+                                          [&how, &asked](const QString& startFolder) {
                                               std::printf("chooser at: %s\n", startFolder.toUtf8().constData());
-                                              return QString::fromStdString(choice);
+                                              return asked < how.choices.size()
+                                                  ? QString::fromStdString(how.choices[asked++])
+                                                  : QString();
                                           });
             std::fflush(nullptr);
             ::_exit(status);
@@ -252,13 +262,13 @@ void expect(const Outcome& outcome, const Case& row)
     EXPECT_EQ(row.how.display == Display::None ? outcome.err : programLines(outcome.err), row.err);
 }
 
-const std::string kWindowInKerdesek = "title: Tudod a Vartonit?\nlist: a.txt b.txt\ntask: First task\n";
+const std::string kWindowInKerdesek = "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\ntask: First task\n";
 
 TEST_F(StartTest, FolderArgument)
 {
     const Case cases[] = {
         {"no folder: the current one, nothing asked", offscreen({}), 0,
-         "title: Tudod a Vartonit?\nlist: file.txt here.txt\ntask: Not a folder\n", ""},
+         "title: Tudod a Vartonit?\nleft to right\nlist: file.txt here.txt\ntask: Not a folder\n", ""},
         {"a folder of question files: listed bare, posed from there", offscreen({"kerdesek"}), 0, kWindowInKerdesek,
          ""},
         {"a missing folder", noDisplay({"nincs"}), 2, "",
@@ -269,8 +279,9 @@ TEST_F(StartTest, FolderArgument)
         {"an empty name", noDisplay({""}), 2, "", "tudod: cannot open folder '': No such file or directory\n"},
         {"a name not in UTF-8, byte for byte", noDisplay({"k\xe9rd\xe9s"}), 2, "",
          "tudod: cannot open folder 'k\xe9rd\xe9s': No such file or directory\n"},
-        {"after --, a name with a dash is a folder", noDisplay({"--", "-reverse"}), 2, "",
-         "tudod: cannot open folder '-reverse': No such file or directory\n"},
+        {"after --, a folder named like Qt's -reverse is drilled, and Qt does not take it",
+         offscreen({"--", "-reverse"}), 0, "title: Tudod a Vartonit?\nleft to right\nlist: r.txt\ntask: Reversed?\n",
+         ""},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -283,7 +294,8 @@ TEST_F(StartTest, FolderArgument)
 TEST_F(StartTest, AFileTheLearnerMayNotReadIsListedAndRefused)
 {
     const Case row{"posing it shows the error box", asLearner(offscreen({"tiltott"})), 0,
-                   "title: Tudod a Vartonit?\nlist: a.txt b.txt\nbox: File access denied.\ntask: \n", ""};
+                   "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\nbox: File access denied.\ntask: \n",
+                   ""};
     expect(start(row.how), row);
 }
 
@@ -293,9 +305,18 @@ TEST_F(StartTest, OptionsNeedNoDisplay)
     const Case cases[] = {
         {"--version", noDisplay({"--version"}), 0, "tudod " TUDOD_VERSION "\n", ""},
         {"-v", noDisplay({"-v"}), 0, "tudod " TUDOD_VERSION "\n", ""},
-        {"an unknown long option", noDisplay({"--bogus"}), 2, "", "tudod: Unknown option 'bogus'.\n" + hint},
+        {"an unknown long option, named as typed", noDisplay({"--bogus"}), 2, "",
+         "tudod: unrecognized option '--bogus'\n" + hint},
+        {"an unknown long option with a value", noDisplay({"--bogus=1"}), 2, "",
+         "tudod: unrecognized option '--bogus=1'\n" + hint},
         {"an unknown short option, before a folder", noDisplay({"-x", "kerdesek"}), 2, "",
-         "tudod: Unknown option 'x'.\n" + hint},
+         "tudod: invalid option -- 'x'\n" + hint},
+        {"an unknown short option among known ones", noDisplay({"-vx"}), 2, "",
+         "tudod: invalid option -- 'x'\n" + hint},
+        {"a value for an option that takes none", noDisplay({"--help=all"}), 2, "",
+         "tudod: option '--help' doesn't allow an argument\n" + hint},
+        {"a lone dash is a folder", noDisplay({"-"}), 2, "",
+         "tudod: cannot open folder '-': No such file or directory\n"},
         {"two folders", noDisplay({"kerdesek", "zart"}), 2, "", "tudod: one FOLDER at most\n" + hint},
         {"the chooser and a folder", noDisplay({"--choose-folder", "kerdesek"}), 2, "",
          "tudod: --choose-folder takes no FOLDER\n" + hint},
@@ -324,13 +345,25 @@ TEST_F(StartTest, TheMenusChooser)
 {
     const std::string asked = "chooser at: " + (base_ / "home").string() + "\n";
     const std::string missing = (base_ / "nincs").string();
+    const std::string kerdesek = (base_ / "kerdesek").string();
+    const std::string empty = (base_ / "ures").string();
+    const std::string askedAgain = "chooser at: " + empty + "\n";
+    // The test program is not installed: it has no examples to name.
+    const std::string noQuestions =
+        "box: Ebben a mappában nincs kérdésfájl (.txt):\n" + empty + "\n\nVálassz egy másik mappát!\n";
     const Case cases[] = {
         {"Cancel: no window, status 0", offscreen({"--choose-folder"}), 0, asked, ""},
-        {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, (base_ / "kerdesek").string()), 0,
+        {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, {kerdesek}), 0,
          asked + kWindowInKerdesek, ""},
-        {"a choice that cannot be entered: the error box, no window, status 2", offscreen({"--choose-folder"}, missing),
-         2, asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n",
+        {"a choice that cannot be entered: the error box, no window, status 2",
+         offscreen({"--choose-folder"}, {missing}), 2,
+         asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n",
          "tudod: cannot open folder '" + missing + "': No such file or directory\n"},
+        {"a choice without question files: the box, asked again there; the next choice is drilled",
+         offscreen({"--choose-folder"}, {empty, kerdesek}), 0, asked + noQuestions + askedAgain + kWindowInKerdesek,
+         ""},
+        {"Cancel on the second ask: no window, status 0", offscreen({"--choose-folder"}, {empty}), 0,
+         asked + noQuestions + askedAgain, ""},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
