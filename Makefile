@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # How long `make fuzz` fuzzes after replaying the seed corpus.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-asan fuzz bench format format-check clean
+.PHONY: all deps build run test test-asan test-tsan fuzz bench format format-check clean
 
 all: build
 
@@ -20,6 +20,7 @@ run: build
 # The plain suite runs last, so that its summary closes the output.
 test: format-check build
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
 	$(MAKE) fuzz
 	ctest --preset default
 
@@ -27,6 +28,15 @@ test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+
+# The tests labelled "threads", of the one thread the program starts (the
+# folder read at start-up), under ThreadSanitizer. The preset builds only
+# those, and halts at the first report: a report in a child that runs the
+# program then fails its test instead of going unread in its stderr file.
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
 
 # New inputs go to build-fuzz/corpus; the seeds in fuzz/corpus stay as they are.
 fuzz: deps
@@ -53,4 +63,4 @@ bench: build
 	./build/bench/tudod_bench
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz

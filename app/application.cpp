@@ -5,6 +5,7 @@
 #include "app/fonts.h"
 #include "app/translations.h"
 #include "drill/errors.h"
+#include "drill/file_list.h"
 #include "drill/state.h"
 #include "ui/captions.h"
 #include "ui/tform1.h"
@@ -94,7 +95,9 @@ std::optional<TForm1::PendingNames> chooseQuestionFolder(const FolderChooser& ch
             status = kUsageError;
             return std::nullopt;
         }
-        std::vector<std::string> names = TForm1::readFolderAhead().get();
+        // Read here: the chooser has long since given Qt its start, and a
+        // thread would be waited for at once.
+        std::vector<std::string> names = drill::listQuestionFiles(".", drill::collationLocale());
         if (!names.empty())
             return readyNames(std::move(names));
         tellNoQuestions(folder);

@@ -50,6 +50,18 @@ double median(std::vector<double> values)
     return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// "median M ms (middle half A-B, all C-D)": how far one run can stray from
+// the figure that counts.
+std::string spread(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    char text[160];
+    std::snprintf(text, sizeof text, "median %.1f ms (middle half %.1f-%.1f, all %.1f-%.1f)", median(values),
+                  values[n / 4], values[(3 * n) / 4], values.front(), values.back());
+    return text;
+}
+
 // Resident memory now, in kB.
 long residentKilobytes()
 {
@@ -140,10 +152,14 @@ int childReveal(int argc, char** argv, bool floor)
     QApplication app(argc, argv);
     tudod::setUpFonts();
     drill::DrillState state;
-    TForm1 form(state, [](QWidget*, const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
-        std::exit(1);
-    });
+    // The folder, crib.txt alone, is read when the window is shown.
+    TForm1 form(
+        state,
+        [](QWidget*, const std::exception& e) {
+            std::fprintf(stderr, "error: %s\n", e.what());
+            std::exit(1);
+        },
+        TForm1::PendingNames());
     QPlainTextEdit pane;
     pane.setGeometry(304, 176, 281, 225);
     pane.setFont(form.findChild<QPlainTextEdit*>(QStringLiteral("Memo2"))->font());
@@ -198,7 +214,9 @@ void benchStartup(const fs::path& root)
     const fs::path empty = root / "empty";
     makeFiles(many, 10000);
     fs::create_directories(empty);
-    constexpr int kRuns = 25;
+    // A start takes tens of milliseconds and a busy moment of the machine
+    // can double one: the median of this many stays put when a few stray.
+    constexpr int kRuns = 31;
     std::vector<double> manyTimes, emptyTimes, bareTimes;
     for (int i = 0; i < kRuns; ++i) {
         // Interleaved, so that a busy moment of the machine hits all alike.
@@ -209,9 +227,10 @@ void benchStartup(const fs::path& root)
     const double m = median(manyTimes);
     const double e = median(emptyTimes);
     const double b = median(bareTimes);
-    std::printf("startup, 10000 question files: %.1f ms (median of %d)\n", m, kRuns);
-    std::printf("startup, empty folder: %.1f ms\n", e);
-    std::printf("startup, bare Qt window: %.1f ms\n", b);
+    std::printf("startup, %d runs of each, interleaved\n", kRuns);
+    std::printf("startup, 10000 question files: %s\n", spread(manyTimes).c_str());
+    std::printf("startup, empty folder: %s\n", spread(emptyTimes).c_str());
+    std::printf("startup, bare Qt window: %s\n", spread(bareTimes).c_str());
     printCase("startup with 10000 files", m, e, "empty-folder start", 1.3);
     std::printf("startup in an empty folder: %.2fx bare Qt window (no target)\n", e / b);
 }

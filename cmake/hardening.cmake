@@ -5,7 +5,7 @@
 option(TUDOD_DEBIAN_FLAGS "Build optimised code with Debian's hardening flags" ON)
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
 set(TUDOD_HARDENED OFF)
-if(TUDOD_DEBIAN_FLAGS AND DPKG_BUILDFLAGS AND NOT TUDOD_SANITIZE
+if(TUDOD_DEBIAN_FLAGS AND DPKG_BUILDFLAGS AND NOT TUDOD_SANITIZE AND NOT TUDOD_SANITIZE_THREAD
    AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
         # Run from the source folder, as dpkg-buildpackage runs it: its

@@ -40,6 +40,19 @@ TEST(FileList, ReadingTheFolderLeavesNoDescriptorOpen)
     EXPECT_EQ(openDescriptorCount(), before);
 }
 
+// The folder thread lists the folder that was current when it was asked,
+// whatever the working folder is by the time the thread gets to it.
+TEST(FileList, AnOpenFolderIsReadWhereItWasOpened)
+{
+    TempDir asked;
+    asked.write("asked.txt", "task\r\n");
+    drill::Folder folder = drill::openFolder(".");
+    const drill::FileNameOrder order("C.UTF-8");
+    TempDir later;
+    later.write("later.txt", "task\r\n");
+    EXPECT_EQ(drill::listQuestionFiles(std::move(folder), order), (std::vector<std::string>{"asked.txt"}));
+}
+
 TEST(FileList, MissingFolderListsNothing)
 {
     EXPECT_TRUE(drill::listQuestionFiles("/nonexistent/tudod", "C.UTF-8").empty());
@@ -69,11 +82,12 @@ TEST_P(FileNameOrder, SortsFromAnyStartingOrder)
 {
     const std::vector<std::string>& sorted = GetParam().sorted;
     std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
-    drill::sortFileNames(reversed, GetParam().locale);
+    const drill::FileNameOrder order(GetParam().locale);
+    order.sort(reversed);
     EXPECT_EQ(reversed, sorted);
     std::vector<std::string> rotated = sorted;
     std::rotate(rotated.begin(), rotated.begin() + static_cast<std::ptrdiff_t>(rotated.size() / 3), rotated.end());
-    drill::sortFileNames(rotated, GetParam().locale);
+    order.sort(rotated);
     EXPECT_EQ(rotated, sorted);
 }
 
@@ -95,20 +109,46 @@ INSTANTIATE_TEST_SUITE_P(
                                  "cukor.txt", "feladat 2.txt", "feladat 10.txt", "ostor.txt", "\xc3\xb6t.txt",
                                  "ozon.txt", "Zene.txt", "zene.txt", "zsemle.txt", "\xff.txt", "\xe1rv\xedz.txt"}},
                       OrderCase{"posix_name_with_modifier", "hu_HU.UTF-8@euro", {"cukor.txt", "csiga.txt"}},
-                      OrderCase{"plain_c_is_the_root_order", "C", {"alma.txt", "Alma2.txt", "\xc3\x81lom.txt"}}),
+                      OrderCase{"plain_c_is_the_root_order", "C", {"alma.txt", "Alma2.txt", "\xc3\x81lom.txt"}},
+                      // U+00E1 is C3 A1 and U+00E0 is C3 A0: the bytes would put
+                      // the grave first, the accents' own order puts it last.
+                      OrderCase{"acute_before_grave_against_the_bytes",
+                                "C.UTF-8",
+                                {"a.txt", "\xc3\xa1.txt", "\xc3\xa0.txt", "b.txt"}},
+                      OrderCase{"acute_before_grave_in_hungarian_too",
+                                "hu_HU.UTF-8",
+                                {"\xc3\xa1 1.txt", "\xc3\xa0 1.txt", "\xc3\xa1 2.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A folder of thousands has its keys made in parts: the parts must make
-// one order, the same as for a few names.
+// Names equal but for case have equal keys: their bytes decide, in
+// whatever order the folder gives them.
+TEST(FileNameOrder, CaseTiesGoByBytesFromEveryStartingOrder)
+{
+    const std::vector<std::string> sorted{"ABC.txt", "Abc.txt", "aBc.txt", "abc.txt"};
+    std::vector<std::string> given = sorted;
+    const drill::FileNameOrder order("C.UTF-8");
+    do {
+        std::vector<std::string> names = given;
+        order.sort(names);
+        EXPECT_EQ(names, sorted);
+    } while (std::next_permutation(given.begin(), given.end()));
+}
+
+// The keys of a folder of thousands share one buffer, grown when the names
+// are long: every key must stay the key of its own name.
 TEST(FileNameOrder, ThousandsOfNamesSortAsAFewDo)
 {
-    std::vector<std::string> sorted;
-    for (int i = 1; i <= 10000; ++i)
-        sorted.push_back((i % 2 != 0 ? "algebra " : "\xc3\x81lgebra ") + std::to_string((i + 1) / 2) + ".txt");
-    std::vector<std::string> names(sorted.rbegin(), sorted.rend());
-    std::rotate(names.begin(), names.begin() + 3333, names.end());
-    drill::sortFileNames(names, "hu_HU.UTF-8");
-    EXPECT_EQ(names, sorted);
+    for (const std::string& padding : {std::string(), std::string(200, 'x')}) {
+        SCOPED_TRACE(padding.size());
+        std::vector<std::string> sorted;
+        for (int i = 1; i <= 10000; ++i)
+            sorted.push_back((i % 2 != 0 ? "algebra " : "\xc3\x81lgebra ") + padding + std::to_string((i + 1) / 2)
+                             + ".txt");
+        std::vector<std::string> names(sorted.rbegin(), sorted.rend());
+        std::rotate(names.begin(), names.begin() + 3333, names.end());
+        drill::FileNameOrder("hu_HU.UTF-8").sort(names);
+        EXPECT_EQ(names, sorted);
+    }
 }
 
 struct LocaleCase {

@@ -1,7 +1,6 @@
 #include "tests/double_click.h"
 #include "tests/drawn_widths.h"
 #include "tests/widget_fixture.h"
-#include "tests/without_dac_override.h"
 
 #include "drill/text.h"
 
@@ -19,6 +18,10 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <exception>
+#include <future>
+#include <stdexcept>
 
 namespace {
 
@@ -58,6 +61,7 @@ private Q_SLOTS:
     void fileList();
     void namesSortAsTheListShowsThem();
     void fileListWithoutAThread();
+    void folderThreadsErrorGoesToTheHandler();
     void doubleClickPosesThatFile();
     void longTaskShowsItsBeginning();
     void byteOrderMarkIsDropped_data();
@@ -67,7 +71,6 @@ private Q_SLOTS:
     void randomQuestion();
     void emptyListGivesIndexError();
     void failedReadTouchesNoControl();
-    void unreadableFileIsListedButRefused();
     void countdownToRedZero();
     void reposingKeepsTheTimersRhythm();
     void scrollBarChangesLabel6Only();
@@ -451,6 +454,22 @@ void TestTForm1::fileListWithoutAThread()
                           QStringLiteral("b.txt")}));
 }
 
+void TestTForm1::folderThreadsErrorGoesToTheHandler()
+{
+    // The thread's exception comes out of its result, taken when the window
+    // is first shown: it goes to the error handler, as a handler's does.
+    std::promise<std::vector<std::string>> failed;
+    failed.set_exception(std::make_exception_ptr(std::runtime_error("Out of memory")));
+    drill::DrillState state;
+    QStringList errors;
+    TForm1 form(
+        state, [&errors](QWidget*, const std::exception& e) { errors << QString::fromUtf8(e.what()); },
+        failed.get_future());
+    form.show();
+    QCOMPARE(errors, QStringList{QStringLiteral("Out of memory")});
+    QCOMPARE(form.findChild<QListView*>(QStringLiteral("FileListBox1"))->model()->rowCount(), 0);
+}
+
 void TestTForm1::doubleClickPosesThatFile()
 {
     WidgetFixture f(threeQuestions);
@@ -588,27 +607,6 @@ void TestTForm1::failedReadTouchesNoControl()
     QCOMPARE(f.child<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("answer"));
     QCOMPARE(f.state().QuestionFileName, std::string("b.txt"));
     QVERIFY(f.form().timer()->isActive());
-}
-
-void TestTForm1::unreadableFileIsListedButRefused()
-{
-    // Dropped before the window reads the folder, so that its reader too
-    // obeys the mode bits.
-    const WithoutDacOverride asLearner;
-    WidgetFixture f([](const QString& folder) {
-        threeQuestions(folder);
-        QVERIFY(QFile::setPermissions(folder + QStringLiteral("/b.txt"), {}));
-    });
-    QFile b(f.folder() + QStringLiteral("/b.txt"));
-    QVERIFY2(!b.open(QIODevice::ReadOnly), "cannot make a file unreadable for this process");
-    QVERIFY(f.showAndActivate());
-    const QAbstractItemModel* model = f.child<QListView>("FileListBox1")->model();
-    QCOMPARE(model->rowCount(), 3);
-    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("b.txt"));
-    doubleClickRow(f.form(), 1);
-    QCOMPARE(f.errors(), QStringList{QStringLiteral("File access denied")});
-    QCOMPARE(f.caption("Label15"), QString());
-    QVERIFY(!f.form().timer()->isActive());
 }
 
 void TestTForm1::countdownToRedZero()

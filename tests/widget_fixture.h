@@ -47,12 +47,16 @@ public:
         tudod::setUpFonts();
         if (populate)
             populate(folder_.path());
-        form_ = std::make_unique<TForm1>(state_, [this](QWidget* window, const std::exception& e) {
-            if (onError_)
-                onError_(window, e);
-            else
-                errors_ << QString::fromUtf8(e.what());
-        });
+        // The folder is read as the program reads it, on a thread of its own.
+        form_ = std::make_unique<TForm1>(
+            state_,
+            [this](QWidget* window, const std::exception& e) {
+                if (onError_)
+                    onError_(window, e);
+                else
+                    errors_ << QString::fromUtf8(e.what());
+            },
+            TForm1::readFolderAhead());
     }
 
     // Shows the window and waits for drill start.

@@ -1,6 +1,8 @@
 // Root reads a file whatever its mode bits say; without these two
 // capabilities it obeys them like any other user. Per thread (threads
 // started meanwhile inherit it), and given back when the guard goes.
+// Enough for open() and chdir(); not for access() and faccessat(), which
+// check a root real user with the permitted set: see as_learner.h.
 #pragma once
 
 #include <linux/capability.h>

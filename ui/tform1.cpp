@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <sched.h>
 #include <system_error>
 
 namespace {
@@ -70,14 +71,35 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, co
     return button;
 }
 
+// The kernel tends to start a process's first thread on the CPU of the
+// thread that made it, and leaves it there while both are busy: the folder
+// and Qt's start-up then take turns on one core, and the thread saves
+// nothing (measured with make bench). Off that CPU, they run side by side.
+void keepOffCpu(int cpu)
+{
+    cpu_set_t allowed;
+    if (cpu < 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2
+        || !CPU_ISSET(cpu, &allowed))
+        return;
+    CPU_CLR(cpu, &allowed);
+    ::sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
 } // namespace
 
 TForm1::PendingNames TForm1::readFolderAhead()
 {
+    // Here, not on the thread: the collator's making reads the environment
+    // and the C library's locale, which QApplication's set-up changes, and
+    // "." is the working folder of this moment.
+    drill::FileNameOrder order(drill::collationLocale());
+    drill::Folder folder = drill::openFolder(".");
     try {
-        // The locale is looked up here: the environment is not the thread's to read.
         return std::async(std::launch::async,
-                          [locale = drill::collationLocale()] { return drill::listQuestionFiles(".", locale); });
+                          [order = std::move(order), folder = std::move(folder), caller = ::sched_getcpu()]() mutable {
+                              keepOffCpu(caller);
+                              return drill::listQuestionFiles(std::move(folder), order);
+                          });
     } catch (const std::system_error&) {
         return {};
     }
@@ -303,7 +325,8 @@ void TForm1::fillFileList()
 
 void TForm1::showEvent(QShowEvent* event)
 {
-    fillFileList();
+    // The folder thread's exception comes out here, from its result.
+    guarded([this] { fillFileList(); });
     if (!centred_) {
         centred_ = true;
         centreNowAndWhenFramed(this);

@@ -60,14 +60,16 @@ public:
 
     // The current folder's question-file names, read on a thread of their
     // own; not valid when no thread could be had, and the window then reads
-    // the folder itself when it is first shown.
+    // the folder itself when it is first shown. The collator and the open
+    // folder are made here, on the calling thread (see drill/file_list.h).
     using PendingNames = std::future<std::vector<std::string>>;
     static PendingNames readFolderAhead();
 
     // A folder of thousands of questions is read while Qt starts up, so the
-    // application starts the read before it makes the QApplication.
-    TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames names = readFolderAhead(),
-           QWidget* parent = nullptr);
+    // application starts the read before it makes the QApplication. names
+    // is readFolderAhead()'s, or PendingNames() for the window to read the
+    // folder itself when first shown.
+    TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames names, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The event handlers, each bound to one control's event.

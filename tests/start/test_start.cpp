@@ -6,7 +6,7 @@
 // object made before the QApplication aborts it.
 #include "app/application.h"
 #include "app/display.h"
-#include "tests/without_dac_override.h"
+#include "tests/as_learner.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -61,7 +60,7 @@ void reportWindow()
 {
     auto* poll = new QTimer(qApp);
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, polls = 0]() mutable {
+    QObject::connect(poll, &QTimer::timeout, [poll, polls = 0, posed = false]() mutable {
         // A guard against a hang, not a time limit under test.
         if (++polls > 3000) {
             std::puts("nothing came");
@@ -73,11 +72,13 @@ void reportWindow()
             box->button(QMessageBox::Ok)->click();
             return;
         }
+        if (posed)
+            return;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* form = qobject_cast<TForm1*>(widget);
             if (form == nullptr || !form->hasActivated())
                 continue;
-            poll->stop();
+            posed = true;
             auto* list = form->findChild<QListView*>(QStringLiteral("FileListBox1"));
             const QAbstractItemModel* names = list->model();
             std::string listed;
@@ -86,10 +87,14 @@ void reportWindow()
             std::printf("title: %s\n%s\nlist:%s\n", form->windowTitle().toUtf8().constData(),
                         form->isRightToLeft() ? "right to left" : "left to right", listed.c_str());
             list->setCurrentIndex(names->index(0, 0));
-            form->FileListBox1DblClick();
-            std::printf("task: %s\n",
-                        form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text().toUtf8().constData());
-            QApplication::quit();
+            // From the loop, so that this poll answers the error box that
+            // the pose may show meanwhile.
+            QTimer::singleShot(0, form, [form] {
+                form->FileListBox1DblClick();
+                std::printf("task: %s\n",
+                            form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text().toUtf8().constData());
+                QApplication::quit();
+            });
             return;
         }
     });
@@ -108,7 +113,8 @@ enum class Display { None, Offscreen, Unreachable };
 struct Start {
     std::vector<std::string> arguments;
     Display display = Display::None;
-    bool withoutDacOverride = false;
+    // Run as a learner runs it, without root's power over files.
+    bool asLearner = false;
     // The chooser's answers, one an ask, then Cancel; it reports that it
     // was asked, and where.
     std::vector<std::string> choices;
@@ -118,13 +124,6 @@ Start noDisplay(std::vector<std::string> arguments)
 {
     Start how;
     how.arguments = std::move(arguments);
-    return how;
-}
-
-Start withoutDacOverride(std::vector<std::string> arguments)
-{
-    Start how = noDisplay(std::move(arguments));
-    how.withoutDacOverride = true;
     return how;
 }
 
@@ -143,6 +142,12 @@ Start offscreen(std::vector<std::string> arguments, std::vector<std::string> cho
     return how;
 }
 
+Start asLearner(Start how)
+{
+    how.asLearner = true;
+    return how;
+}
+
 class StartTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -153,12 +158,25 @@ protected:
         fs::create_directories(base_ / "home");
         fs::create_directories(base_ / "runtime");
         fs::permissions(base_ / "runtime", fs::perms::owner_all);
+        fs::create_directories(base_ / "runtime-nobody");
+        fs::permissions(base_ / "runtime-nobody", fs::perms::owner_all);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown((base_ / "runtime-nobody").c_str(), kNobody, kNobody), 0);
+        }
         fs::create_directories(base_ / "kerdesek");
         writeFile(base_ / "kerdesek" / "b.txt", "Second\r\ncrib\r\n");
         writeFile(base_ / "kerdesek" / "a.txt", "First task\r\ncrib\r\n");
         fs::create_directories(base_ / "zart");
         writeFile(base_ / "zart" / "c.txt", "Locked\r\n");
         fs::permissions(base_ / "zart", fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_directories(base_ / "tiltott");
+        writeFile(base_ / "tiltott" / "a.txt", "Forbidden\r\ncrib\r\n");
+        writeFile(base_ / "tiltott" / "b.txt", "Allowed\r\ncrib\r\n");
+        fs::permissions(base_ / "tiltott" / "a.txt", fs::perms::none);
+        // A learner who is not the owner still gets in: mkdtemp made it 0700.
+        fs::permissions(base_,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                            | fs::perms::others_exec);
         writeFile(base_ / "file.txt", "Not a folder\r\n");
         writeFile(base_ / "here.txt", "Here\r\n");
         // Named like one of Qt's own options.
@@ -198,11 +216,11 @@ protected:
             // No X server listens at 65534: the highest display number.
             if (how.display == Display::Unreachable)
                 ::setenv("DISPLAY", ":65534", 1);
-            // Root enters any folder; without these capabilities the mode
-            // bits count. The child ends soon after, so they stay dropped.
-            std::optional<WithoutDacOverride> lowered;
-            if (::chdir(base_.c_str()) != 0 || (how.withoutDacOverride && !lowered.emplace().active()))
+            if (::chdir(base_.c_str()) != 0 || (how.asLearner && !becomeLearner()))
                 ::_exit(99);
+            // Qt wants a runtime folder of the user's own.
+            if (::getuid() == kNobody)
+                ::setenv("XDG_RUNTIME_DIR", (base_ / "runtime-nobody").c_str(), 1);
             std::vector<char*> argv{const_cast<char*>("tudod")};
             for (const std::string& argument : how.arguments)
                 argv.push_back(const_cast<char*>(argument.c_str()));
@@ -270,7 +288,7 @@ TEST_F(StartTest, FolderArgument)
         {"a missing folder", noDisplay({"nincs"}), 2, "",
          "tudod: cannot open folder 'nincs': No such file or directory\n"},
         {"a plain file", noDisplay({"file.txt"}), 2, "", "tudod: cannot open folder 'file.txt': Not a directory\n"},
-        {"a folder without the execute bit", withoutDacOverride({"zart"}), 2, "",
+        {"a folder without the execute bit", asLearner(noDisplay({"zart"})), 2, "",
          "tudod: cannot open folder 'zart': Permission denied\n"},
         {"an empty name", noDisplay({""}), 2, "", "tudod: cannot open folder '': No such file or directory\n"},
         {"a name not in UTF-8, byte for byte", noDisplay({"k\xe9rd\xe9s"}), 2, "",
@@ -283,6 +301,16 @@ TEST_F(StartTest, FolderArgument)
         SCOPED_TRACE(row.name);
         expect(start(row.how), row);
     }
+}
+
+// The child gives up root's power over files before the program starts, so
+// that the folder thread and the pose both meet the mode bits.
+TEST_F(StartTest, AFileTheLearnerMayNotReadIsListedAndRefused)
+{
+    const Case row{"posing it shows the error box", asLearner(offscreen({"tiltott"})), 0,
+                   "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\nbox: File access denied.\ntask: \n",
+                   ""};
+    expect(start(row.how), row);
 }
 
 TEST_F(StartTest, OptionsNeedNoDisplay)
