@@ -54,6 +54,8 @@ centred_position() {
     echo "$((left < 0 ? 0 : left)) $((top < 0 ? 0 : top))"
 }
 frame_at() { [ "$(frame_geometry "$win" | cut -d' ' -f1,2)" = "$1" ]; }
+# Worked out anew at each try: the frame's size may still be settling.
+centred() { frame_at "$(centred_position)"; }
 client_size_is() { [ "$(client_geometry "$1" | cut -d' ' -f3,4)" = "$2" ]; }
 maximized() { xprop -id "$1" _NET_WM_STATE | grep -q MAXIMIZED; }
 
@@ -104,8 +106,9 @@ check "the window manager offers no resize" not grep -q _NET_WM_ACTION_RESIZE <<
 check "the window manager offers minimize" grep -q _NET_WM_ACTION_MINIMIZE <<<"$actions"
 check "the window manager offers close" grep -q _NET_WM_ACTION_CLOSE <<<"$actions"
 
+eventually 5 centred
 expected=$(centred_position)
-check "the window is centred ($expected, frame $(frame_geometry "$win"))" eventually 5 frame_at "$expected"
+check "the window is centred ($expected, frame $(frame_geometry "$win"))" frame_at "$expected"
 
 # The icon: one 32 x 32 image of at most 16 colours, and more than a blank.
 read -r -a icon <<<"$(xprop -id "$win" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/,/ /g')"
@@ -224,9 +227,9 @@ end_session
 # --- A screen lower than the window: the top edge stays on the screen ---
 start_session 640x400
 start_program
+eventually 5 centred
 expected=$(centred_position)
-check "on a small screen the window is centred across and at the top ($expected)" \
-    eventually 5 frame_at "$expected"
+check "on a small screen the window is centred across and at the top ($expected)" frame_at "$expected"
 [ "${expected#* }" = 0 ] || fail "the small screen is lower than the window"
 xdotool key alt+F4
 eventually 5 not running "$app" || kill "$app"
