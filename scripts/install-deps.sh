@@ -22,6 +22,10 @@ else
     sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q </dev/null
+# Another apt run (an unattended upgrade, a second checkout) may hold the
+# lock for a while: wait for it rather than fail.
+lock="-o DPkg::Lock::Timeout=600"
 # shellcheck disable=SC2086
-$sudo apt-get install -y -q --no-install-recommends $missing </dev/null
+$sudo apt-get $lock update -q </dev/null
+# shellcheck disable=SC2086
+$sudo apt-get $lock install -y -q --no-install-recommends $missing </dev/null
