@@ -55,6 +55,8 @@ void Drill::feltesz(const std::string& fileName)
     window_.setCaption(Caption::Label15, fileName);
     state_.SecondsLeft = static_cast<std::uint16_t>(window_.scrollBarPosition());
     window_.setTimerOn(true);
+    // After the timer: a question without a countdown has an error box.
+    window_.announceTask();
 }
 
 void Drill::Button1Click()
@@ -114,11 +116,13 @@ void Drill::Button2Click()
     }
     if (!crib.empty())
         window_.appendCrib(crib);
+    window_.announceCrib();
 }
 
 void Drill::Button3Click()
 {
-    switch (window_.confirm()) {
+    const Answer answer = window_.confirm();
+    switch (answer) {
     case Answer::Yes:
         ++state_.YesCount;
         break;
@@ -134,6 +138,9 @@ void Drill::Button3Click()
     if (total == 0)
         return;
     window_.setCaption(Caption::Label14, std::to_string(roundedPercentage(state_.YesCount, total)));
+    // Cancel counted nothing, so there is nothing new to tell.
+    if (answer != Answer::Cancel)
+        window_.announceTally();
 }
 
 } // namespace drill

@@ -46,6 +46,14 @@ public:
     virtual void announceTimeUp() = 0;
     virtual void askForAttention() = 0;
 
+    // What a handler has just shown, told once to a screen reader in the
+    // same way: the task posed, the start of the crib, the tallies judged.
+    // Each is asked for only once the handler has done all it shows without
+    // an error, so that a failure is told by its error box alone.
+    virtual void announceTask() = 0;
+    virtual void announceCrib() = 0;
+    virtual void announceTally() = 0;
+
     // Asks whether the task was solved flawlessly.
     virtual Answer confirm() = 0;
 

@@ -20,6 +20,8 @@ public:
     std::vector<std::string> items;
     int current = -1;
     bool timerOn = false;
+    // No timer to be had: switching it on fails, as it may on the system.
+    bool noTimers = false;
     std::deque<drill::Answer> answers;
     int confirmations = 0;
     drill::CribBounds crib{304, 176, 281, 225};
@@ -62,11 +64,16 @@ public:
     }
     void setTimerOn(bool on) override
     {
+        if (on && noTimers)
+            throw drill::TimerError();
         timerOn = on;
         changes.push_back(on ? "timer on" : "timer off");
     }
     void announceTimeUp() override { changes.push_back("announce time up"); }
     void askForAttention() override { changes.push_back("ask for attention"); }
+    void announceTask() override { changes.push_back("announce task"); }
+    void announceCrib() override { changes.push_back("announce crib"); }
+    void announceTally() override { changes.push_back("announce tally"); }
     drill::Answer confirm() override
     {
         ++confirmations;

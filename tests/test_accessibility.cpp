@@ -1,6 +1,7 @@
 // The window as a screen reader reads it, through Qt's accessibility
 // interfaces: what each control is called, what each number counts, what
 // the message boxes say, and what is announced while the learner works.
+#include "tests/double_click.h"
 #include "tests/widget_fixture.h"
 
 #include "app/application.h"
@@ -97,6 +98,32 @@ public:
             return update.type == QAccessible::ObjectShow && update.object == obj;
         }));
     }
+    // What was said as the window's own notices since the last clear: the
+    // texts of the notifications that appeared, in order.
+    static QStringList said()
+    {
+        QStringList texts;
+        for (const Update& update : heard())
+            if (update.type == QAccessible::ObjectShow && update.role == QAccessible::Notification)
+                texts << update.name;
+        return texts;
+    }
+    // The notices' own updates since the last clear: each renaming and
+    // each appearance, by the notice's object name.
+    static QStringList noticeUpdates()
+    {
+        QStringList updates;
+        for (const Update& update : heard()) {
+            if (update.role != QAccessible::Notification)
+                continue;
+            const QString notice = update.object->objectName();
+            if (update.type == QAccessible::NameChanged)
+                updates << QStringLiteral("renamed ") + notice;
+            else if (update.type == QAccessible::ObjectShow)
+                updates << notice + QStringLiteral(": ") + update.name;
+        }
+        return updates;
+    }
     static void clear() { heard().clear(); }
 
 private:
@@ -107,6 +134,7 @@ private:
         QAccessible::Event type;
         const QObject* object;
         QString name;
+        QAccessible::Role role;
     };
     static QList<Update>& heard()
     {
@@ -116,7 +144,8 @@ private:
     static void record(QAccessibleEvent* event)
     {
         QAccessibleInterface* about = event->accessibleInterface();
-        heard().append({event->type(), event->object(), about != nullptr ? about->text(QAccessible::Name) : QString()});
+        heard().append({event->type(), event->object(), about != nullptr ? about->text(QAccessible::Name) : QString(),
+                        about != nullptr ? about->role() : QAccessible::NoRole});
     }
 
     QAccessible::UpdateHandler previousHandler_;
@@ -146,6 +175,11 @@ private Q_SLOTS:
     void timeUpNoticeIsANotification();
     void timeUpIsAnnouncedOnce_data();
     void timeUpIsAnnouncedOnce();
+    void noticesAreSaidOnce_data();
+    void noticesAreSaidOnce();
+    void cribIsSaidShort_data();
+    void cribIsSaidShort();
+    void aNewNoticeReplacesThePreviousText();
 };
 
 void TestAccessibility::windowIsANamedFrame()
@@ -466,6 +500,158 @@ void TestAccessibility::timeUpIsAnnouncedOnce()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(QApplication::activeWindow(), &f.form());
     QCOMPARE(f.errors(), QStringList());
+}
+
+void TestAccessibility::noticesAreSaidOnce_data()
+{
+    QTest::addColumn<QString>("steps");
+    // What was said at each step, one "|" between steps, "-" for nothing;
+    // $task stands for the task box's text.
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("errors");
+
+    const QStringList none;
+    QTest::newRow("posed by Új felcsi, then ticks") << "new tick tick"
+                                                    << "Feladat: $task|-|-" << none;
+    QTest::newRow("posed by a double-click") << "click:1" << u"Feladat: Feladat árvíz"_qs << none;
+    QTest::newRow("posed by Enter on the list") << "enter:2"
+                                                << "Feladat: Task C" << none;
+    QTest::newRow("the crib revealed") << "click:0 tick reveal reveal"
+                                       << "Feladat: Task A|-|Itt lesz a puska: A1|Itt lesz a puska: A1" << none;
+    QTest::newRow("an empty crib") << "enter:2 reveal" << u"Feladat: Task C|Itt lesz a puska: üres"_qs << none;
+    QTest::newRow("judged") << "yes no cancel yes"
+                            << "Igen: 1, Nem: 0, %: 100|Igen: 1, Nem: 1, %: 50|-|Igen: 2, Nem: 1, %: 67" << none;
+    QTest::newRow("a first Cancel") << "cancel"
+                                    << "-" << none;
+    QTest::newRow("a reveal before any question") << "reveal"
+                                                  << "-" << QStringList{QStringLiteral("I/O error 6")};
+    QTest::newRow("a file gone, posed and revealed")
+        << "click:1 gone:0 reveal" << u"Feladat: Feladat árvíz|-|-"_qs
+        << QStringList{QStringLiteral("File not found"), QStringLiteral("File not found")};
+    QTest::newRow("Enter with no name current") << "enter:-1"
+                                                << "-" << QStringList{QStringLiteral("List index out of bounds (-1)")};
+}
+
+void TestAccessibility::noticesAreSaidOnce()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, said);
+    QFETCH(QStringList, errors);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    // The test's calls are the ticks.
+    f.form().timer()->blockSignals(true);
+    auto* list = f.child<QListView>("FileListBox1");
+    HeardUpdates heard;
+    QStringList saidAtEach;
+    const QStringList stepList = steps.split(QLatin1Char(' '));
+    for (const QString& step : stepList) {
+        const QString action = step.section(QLatin1Char(':'), 0, 0);
+        const int row = step.section(QLatin1Char(':'), 1).toInt();
+        // The control the learner used keeps the focus: a notice takes none.
+        QWidget* used = nullptr;
+        if (action == QLatin1String("new")) {
+            QTest::mouseClick(used = f.child("Button1"), Qt::LeftButton);
+        } else if (action == QLatin1String("click")) {
+            doubleClickRow(f.form(), row);
+            used = list;
+        } else if (action == QLatin1String("gone")) {
+            QVERIFY(QFile::remove(f.folder() + QLatin1Char('/') + list->model()->index(row, 0).data().toString()));
+            doubleClickRow(f.form(), row);
+            used = list;
+        } else if (action == QLatin1String("enter")) {
+            list->setFocus();
+            list->setCurrentIndex(list->model()->index(row, 0));
+            QTest::keyClick(used = list, Qt::Key_Return);
+        } else if (action == QLatin1String("reveal")) {
+            QTest::mouseClick(used = f.child("Button2"), Qt::LeftButton);
+        } else if (action == QLatin1String("tick")) {
+            f.form().Timer1Timer();
+        } else {
+            const QString button = action == QLatin1String("yes") ? QStringLiteral("Yes")
+                : action == QLatin1String("no")                   ? QStringLiteral("No")
+                                                                  : QStringLiteral("Cancel");
+            withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
+                      [&](QWidget* box) { QTest::mouseClick(box->findChild<QWidget*>(button), Qt::LeftButton); });
+            // The offscreen platform gives the window no activation back.
+            f.form().activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&f.form()));
+            used = f.child("Button3");
+        }
+        if (used != nullptr)
+            QCOMPARE(QApplication::focusWidget(), used);
+        const QStringList now = HeardUpdates::said();
+        saidAtEach << (now.isEmpty() ? QStringLiteral("-") : now.join(QStringLiteral(" + ")));
+        HeardUpdates::clear();
+    }
+    QCOMPARE(saidAtEach.join(QLatin1Char('|')),
+             QString(said).replace(QStringLiteral("$task"), f.child<QLineEdit>("Edit1")->text()));
+    QCOMPARE(f.errors(), errors);
+}
+
+void TestAccessibility::cribIsSaidShort_data()
+{
+    QTest::addColumn<QByteArray>("crib");
+    QTest::addColumn<QString>("said");
+
+    const QString rest = QStringLiteral(u"\nA folytatást a panelen olvashatod.");
+    const QByteArray line60 = QByteArray("word ").repeated(11) + "last.";
+    const QString said60 = QString::fromLatin1(line60);
+    QTest::newRow("a few lines, whole") << QByteArray("7 * 8 = 56\r\n\r\nmert 7 * 8 = 56\r\n")
+                                        << QStringLiteral("Itt lesz a puska: 7 * 8 = 56\n\nmert 7 * 8 = 56");
+    // Five lines of 60 and their four breaks are 304 characters.
+    QTest::newRow("the lines that fit, then the rest")
+        << (line60 + "\r\n").repeated(5)
+        << QStringLiteral("Itt lesz a puska: ") + (said60 + QLatin1Char('\n')).repeated(3) + said60 + rest;
+    QTest::newRow("exactly the lines that fit") << (line60 + "\r\n").repeated(4)
+            + "\r\n\r\n" << QStringLiteral("Itt lesz a puska: ") + (said60 + QLatin1Char('\n')).repeated(3) + said60;
+    // 61 words of five make 305 characters: 59 and a half of them are said.
+    QTest::newRow("one long line, cut at a blank") << QByteArray("szo1 ").repeated(61) + "\r\nmore\r\n"
+                                                   << QStringLiteral("Itt lesz a puska: ")
+            + QStringLiteral("szo1 ").repeated(59) + QStringLiteral(u"szo1…") + rest;
+    QTest::newRow("one long word, cut where it must be")
+        << QByteArray(400, 'x')
+        << QStringLiteral("Itt lesz a puska: ") + QString(300, QLatin1Char('x')) + QStringLiteral(u"…") + rest;
+    QTest::newRow("blank lines only") << QByteArray("\r\n  \r\n") << QStringLiteral(u"Itt lesz a puska: üres");
+}
+
+void TestAccessibility::cribIsSaidShort()
+{
+    QFETCH(QByteArray, crib);
+    QFETCH(QString, said);
+    WidgetFixture f([&crib](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/q.txt"), "Task\r\n" + crib);
+    });
+    QVERIFY(f.showAndActivate());
+    doubleClickRow(f.form(), 0);
+    HeardUpdates heard;
+    f.form().Button2Click();
+    QCOMPARE(HeardUpdates::said(), QStringList{said});
+    QCOMPARE(f.errors(), QStringList());
+}
+
+void TestAccessibility::aNewNoticeReplacesThePreviousText()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    HeardUpdates heard;
+    doubleClickRow(f.form(), 0);
+    doubleClickRow(f.form(), 1);
+    // The same task again needs no new name.
+    doubleClickRow(f.form(), 1);
+    f.form().Button2Click();
+    // A reader that has read a notice's name keeps it, unless told that it
+    // changed: each new text is announced as a new name before it is shown.
+    QCOMPARE(HeardUpdates::noticeUpdates(),
+             (QStringList{
+                 QStringLiteral("renamed TaskNotice"),
+                 QStringLiteral("TaskNotice: Feladat: Task A"),
+                 QStringLiteral("renamed TaskNotice"),
+                 QStringLiteral(u"TaskNotice: Feladat: Feladat árvíz"),
+                 QStringLiteral(u"TaskNotice: Feladat: Feladat árvíz"),
+                 QStringLiteral("renamed CribNotice"),
+                 QStringLiteral("CribNotice: Itt lesz a puska: b1"),
+             }));
 }
 
 QTEST_MAIN(TestAccessibility)

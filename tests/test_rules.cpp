@@ -39,6 +39,23 @@ protected:
         }
         return "no error";
     }
+
+    // What a step told a learner who is not looking, with the error it
+    // ended in: "-" for nothing.
+    template <typename Fn>
+    std::string told(Fn&& step)
+    {
+        window.changes.clear();
+        const std::string error = errorOf(step);
+        std::string said;
+        for (const std::string& change : window.changes) {
+            if (change.starts_with("announce ") || change == "ask for attention")
+                said += (said.empty() ? "" : ", ") + change;
+        }
+        if (said.empty())
+            said = "-";
+        return error == "no error" ? said : said + " (" + error + ")";
+    }
 };
 
 TEST_F(Rules, DrillStartShowsTheLimitRecordsTheCribBoundsAndZeroesTheTallies)
@@ -74,7 +91,7 @@ TEST_F(Rules, PosingShowsTheTaskEmptiesThePanesAndStartsTheCountdown)
     drill.feltesz("q.txt");
     EXPECT_EQ(window.changes,
               (std::vector<std::string>{"task Feladat \xc3\xa1rv\xc3\xadz", "clear Memo1", "clear Memo2",
-                                        "caption Label15 q.txt", "timer on"}));
+                                        "caption Label15 q.txt", "timer on", "announce task"}));
     EXPECT_EQ(state.SecondsLeft, 42);
     // The countdown label keeps its red "0" until the first tick.
     EXPECT_EQ(window.captions[Caption::Label8], "0");
@@ -149,17 +166,6 @@ TEST_F(Rules, TimeUpIsToldAtTheRedZeroOnly)
     window.current = 0;
     window.position = 2;
     start();
-    // What each step told, "-" for nothing.
-    const auto told = [this](auto&& step) {
-        window.changes.clear();
-        step();
-        std::string said;
-        for (const std::string& change : window.changes) {
-            if (change == "announce time up" || change == "ask for attention")
-                said += (said.empty() ? "" : ", ") + change;
-        }
-        return said.empty() ? "-" : said;
-    };
     const auto tick = [this] { drill.Timer1Timer(); };
     std::vector<std::string> steps;
     steps.push_back(told([this] { drill.FileListBox1DblClick(); }));
@@ -171,9 +177,58 @@ TEST_F(Rules, TimeUpIsToldAtTheRedZeroOnly)
     steps.push_back(told([this] { drill.Button1Click(); }));
     steps.push_back(told(tick));
     steps.push_back(told([this] { drill.Button2Click(); })); // revealed before time-up
-    EXPECT_EQ(
-        steps,
-        (std::vector<std::string>{"-", "-", "-", "-", "-", "announce time up, ask for attention", "-", "-", "-"}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"announce task", "-", "announce task", "-", "-",
+                                        "announce time up, ask for attention", "announce task", "-", "announce crib"}));
+}
+
+TEST_F(Rules, TaskCribAndTallyAreToldOnceEachAndNeverAfterAnError)
+{
+    dir.write("q.txt", "task\r\ncrib");
+    window.items = {"q.txt", "gone.txt"};
+    window.position = 5;
+    start();
+    const auto tick = [this] { drill.Timer1Timer(); };
+    const auto judged = [this](Answer answer) {
+        return [this, answer] {
+            window.answers = {answer};
+            drill.Button3Click();
+        };
+    };
+    std::vector<std::string> steps;
+    steps.push_back(told([this] { drill.Button2Click(); })); // before the first question
+    steps.push_back(told(judged(Answer::Cancel)));
+    window.current = 0;
+    steps.push_back(told([this] { drill.FileListBox1DblClick(); }));
+    steps.push_back(told(tick));
+    steps.push_back(told(tick));
+    steps.push_back(told([this] { drill.Button2Click(); }));
+    steps.push_back(told(judged(Answer::Yes)));
+    steps.push_back(told(judged(Answer::Cancel)));
+    steps.push_back(told(judged(Answer::No)));
+    window.current = 1;
+    steps.push_back(told([this] { drill.FileListBox1DblClick(); }));
+    steps.push_back(told([this] { drill.Button2Click(); })); // reads the file that failed
+    window.current = -1;
+    steps.push_back(told([this] { drill.FileListBox1DblClick(); }));
+    window.noTimers = true;
+    steps.push_back(told([this] { drill.feltesz("q.txt"); }));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{
+                  "- (I/O error 6)",
+                  "-",
+                  "announce task",
+                  "-",
+                  "-",
+                  "announce crib",
+                  "announce tally",
+                  "-",
+                  "announce tally",
+                  "- (File not found)",
+                  "- (File not found)",
+                  "- (List index out of bounds (-1))",
+                  "- (Not enough timers available)",
+              }));
 }
 
 TEST_F(Rules, LimitZeroShowsTheRedZeroAtTheFirstTick)
@@ -373,7 +428,8 @@ TEST_F(Rules, ReadFailureMidCribKeepsTheLinesReadAndTheTimerOff)
     failing.FormActivate();
     state.QuestionFileName = "q.txt";
     window.timerOn = true;
-    EXPECT_EQ(errorOf([&] { failing.Button2Click(); }), "I/O error 5");
+    // Nothing told but the error.
+    EXPECT_EQ(told([&] { failing.Button2Click(); }), "- (I/O error 5)");
     EXPECT_FALSE(window.timerOn);
     EXPECT_EQ(window.memo2, "one\n");
 }
@@ -445,8 +501,9 @@ TEST_F(Rules, JudgingTouchesNeitherTimerNorQuestion)
     window.answers = {Y};
     drill.Button3Click();
     EXPECT_TRUE(window.timerOn);
-    EXPECT_EQ(window.changes,
-              (std::vector<std::string>{"caption Label12 1", "caption Label13 0", "caption Label14 100"}));
+    EXPECT_EQ(
+        window.changes,
+        (std::vector<std::string>{"caption Label12 1", "caption Label13 0", "caption Label14 100", "announce tally"}));
 }
 
 } // namespace

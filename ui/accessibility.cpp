@@ -121,6 +121,16 @@ void describeBy(QLabel* caption, NumberLabel* number)
 
 Notice::Notice(const QString& text, QObject* window) : QObject(window), text_(text) {}
 
+void Notice::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    // A reader keeps the names it has read, and would say the old text.
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+}
+
 void Notice::announce()
 {
     QAccessibleEvent shown(this, QAccessible::ObjectShow);

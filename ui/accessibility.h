@@ -42,6 +42,8 @@ public:
     Notice(const QString& text, QObject* window);
 
     QString text() const { return text_; }
+    // The text of the next announcement.
+    void setText(const QString& text);
     // The notice appears to a screen reader, which says its text.
     void announce();
 

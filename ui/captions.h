@@ -17,6 +17,10 @@ inline const QString kLabel5 = QStringLiteral(u"Rendellkezésre álló idő:    
 inline const QString kLabel7 = QStringLiteral(u"Visszaszámlálás:");
 // Said by a screen reader when the countdown reaches its red "0".
 inline const QString kTimeUp = QStringLiteral(u"Lejárt az idő");
+// Said after the start of a crib that a screen reader does not read whole.
+inline const QString kCribRest = QStringLiteral(u"A folytatást a panelen olvashatod.");
+// Said for a task or a crib that shows nothing.
+inline const QString kEmpty = QStringLiteral(u"üres");
 inline const QString kLabel9 = QStringLiteral(u"Igen:");
 inline const QString kLabel10 = QStringLiteral(u"Nem:");
 inline const QString kLabel11 = QStringLiteral(u"%:");

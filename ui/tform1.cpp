@@ -7,6 +7,7 @@
 #include "ui/centring.h"
 #include "ui/controls.h"
 #include "ui/crib_pane.h"
+#include "ui/notices.h"
 #include "ui/window_font.h"
 
 #include <QApplication>
@@ -69,6 +70,19 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, co
     // Enter presses the focused button, as Space does.
     button->setAutoDefault(true);
     return button;
+}
+
+accessibility::Notice* makeNotice(QWidget* window, const char* name, const QString& text = QString())
+{
+    auto* notice = new accessibility::Notice(text, window);
+    notice->setObjectName(QLatin1String(name));
+    return notice;
+}
+
+void tell(accessibility::Notice* notice, const QString& text)
+{
+    notice->setText(text);
+    notice->announce();
 }
 
 // The kernel tends to start a process's first thread on the CPU of the
@@ -184,8 +198,10 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     Timer1->setTimerType(Qt::PreciseTimer);
 
     accessibility::installInterfaces(staticMetaObject);
-    timeUpNotice_ = new accessibility::Notice(captions::kTimeUp, this);
-    timeUpNotice_->setObjectName(QStringLiteral("TimeUpNotice"));
+    timeUpNotice_ = makeNotice(this, "TimeUpNotice", captions::kTimeUp);
+    taskNotice_ = makeNotice(this, "TaskNotice");
+    cribNotice_ = makeNotice(this, "CribNotice");
+    tallyNotice_ = makeNotice(this, "TallyNotice");
     accessibility::nameBy(Label1, Edit1);
     accessibility::nameBy(Label2, Memo1);
     accessibility::nameBy(Label3, Memo2);
@@ -458,6 +474,21 @@ void TForm1::setTimerOn(bool on)
 void TForm1::announceTimeUp()
 {
     timeUpNotice_->announce();
+}
+
+void TForm1::announceTask()
+{
+    tell(taskNotice_, notices::task(Edit1->text()));
+}
+
+void TForm1::announceCrib()
+{
+    tell(cribNotice_, notices::crib(*Memo2->document()));
+}
+
+void TForm1::announceTally()
+{
+    tell(tallyNotice_, notices::tally(Label12->text(), Label13->text(), Label14->text()));
 }
 
 void TForm1::askForAttention()

@@ -114,6 +114,9 @@ private:
     void setTimerOn(bool on) override;
     void announceTimeUp() override;
     void askForAttention() override;
+    void announceTask() override;
+    void announceCrib() override;
+    void announceTally() override;
     drill::Answer confirm() override;
     drill::CribBounds cribPaneBounds() const override;
 
@@ -158,4 +161,7 @@ private:
     CribPane* Memo2;
     QTimer* Timer1;
     accessibility::Notice* timeUpNotice_;
+    accessibility::Notice* taskNotice_;
+    accessibility::Notice* cribNotice_;
+    accessibility::Notice* tallyNotice_;
 };

@@ -1,0 +1,64 @@
+#include "ui/notices.h"
+
+#include "ui/captions.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace notices {
+namespace {
+
+QString afterCaption(const QString& caption, const QString& shown)
+{
+    return caption + QLatin1Char(' ') + (shown.isEmpty() ? captions::kEmpty : shown);
+}
+
+// The line's start of at most length characters, ended at a blank where
+// one is near the end, and never within a surrogate pair.
+QString lineStart(const QString& line, qsizetype length)
+{
+    if (line.at(length - 1).isHighSurrogate())
+        --length;
+    const qsizetype blank = line.lastIndexOf(QLatin1Char(' '), length);
+    if (blank > length / 2)
+        length = blank;
+    return line.left(length).trimmed() + QChar(0x2026);
+}
+
+} // namespace
+
+QString task(const QString& shown)
+{
+    return afterCaption(captions::kLabel1, shown.trimmed());
+}
+
+QString crib(const QTextDocument& pane)
+{
+    QString start;
+    bool more = false;
+    for (QTextBlock block = pane.firstBlock(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        const qsizetype room = kCribHeard - start.size() - (start.isEmpty() ? 0 : 1);
+        if (line.size() > room) {
+            if (start.isEmpty())
+                start = lineStart(line, kCribHeard);
+            more = true;
+            break;
+        }
+        if (!start.isEmpty())
+            start += QLatin1Char('\n');
+        start += line;
+    }
+    QString heard = afterCaption(captions::kLabel3, start.trimmed());
+    if (more)
+        heard += QLatin1Char('\n') + captions::kCribRest;
+    return heard;
+}
+
+QString tally(const QString& yes, const QString& no, const QString& percent)
+{
+    return captions::kLabel9 + QLatin1Char(' ') + yes + QStringLiteral(", ") + captions::kLabel10 + QLatin1Char(' ')
+        + no + QStringLiteral(", ") + captions::kLabel11 + QLatin1Char(' ') + percent;
+}
+
+} // namespace notices
