@@ -124,6 +124,18 @@ public:
         }
         return updates;
     }
+    // What was focused and what was said, in order.
+    static QStringList focusAndSaid()
+    {
+        QStringList heardInOrder;
+        for (const Update& update : heard()) {
+            if (update.type == QAccessible::Focus)
+                heardInOrder << QStringLiteral("focus ") + update.name;
+            else if (update.type == QAccessible::ObjectShow && update.role == QAccessible::Notification)
+                heardInOrder << QStringLiteral("said ") + update.name;
+        }
+        return heardInOrder;
+    }
     static void clear() { heard().clear(); }
 
 private:
@@ -573,9 +585,16 @@ void TestAccessibility::noticesAreSaidOnce()
                                                                   : QStringLiteral("Cancel");
             withModal([&] { QTest::mouseClick(f.child("Button3"), Qt::LeftButton); },
                       [&](QWidget* box) { QTest::mouseClick(box->findChild<QWidget*>(button), Qt::LeftButton); });
-            // The offscreen platform gives the window no activation back.
+            // Said once the window is active again, when a reader has
+            // announced it: the offscreen platform leaves that to the test.
+            QCOMPARE(HeardUpdates::said(), QStringList());
             f.form().activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&f.form()));
+            QCoreApplication::processEvents();
+            // After the focus that a reader tells as the window comes back.
+            const QStringList inOrder = HeardUpdates::focusAndSaid();
+            if (!HeardUpdates::said().isEmpty())
+                QCOMPARE(inOrder.mid(inOrder.size() - 2, 1), QStringList{QStringLiteral(u"focus Megcsináltam")});
             used = f.child("Button3");
         }
         if (used != nullptr)

@@ -25,6 +25,7 @@
 #include <limits>
 #include <sched.h>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -77,12 +78,6 @@ accessibility::Notice* makeNotice(QWidget* window, const char* name, const QStri
     auto* notice = new accessibility::Notice(text, window);
     notice->setObjectName(QLatin1String(name));
     return notice;
-}
-
-void tell(accessibility::Notice* notice, const QString& text)
-{
-    notice->setText(text);
-    notice->announce();
 }
 
 // The kernel tends to start a process's first thread on the CPU of the
@@ -358,6 +353,9 @@ void TForm1::changeEvent(QEvent* event)
         for (QLabel* caption : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             setLabelText(caption, caption->text());
     }
+    // After the window's focus has come back, and a reader has told it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !waitingNotices_.isEmpty())
+        QMetaObject::invokeMethod(this, &TForm1::announceWaiting, Qt::QueuedConnection);
     // Drill start runs on the first activation only: not when a dialog
     // closes, nor when the window comes back from another program or from
     // being minimized.
@@ -474,6 +472,27 @@ void TForm1::setTimerOn(bool on)
 void TForm1::announceTimeUp()
 {
     timeUpNotice_->announce();
+}
+
+void TForm1::tell(accessibility::Notice* notice, const QString& text)
+{
+    notice->setText(text);
+    // A reader announces a window that becomes active again, as this one
+    // does a moment after the confirm box closes, and its focus, and would
+    // cut short a notice said before them.
+    if (isActiveWindow())
+        notice->announce();
+    else
+        waitingNotices_.append(notice);
+}
+
+void TForm1::announceWaiting()
+{
+    if (!isActiveWindow())
+        return;
+    const QList<accessibility::Notice*> waiting = std::exchange(waitingNotices_, {});
+    for (accessibility::Notice* notice : waiting)
+        notice->announce();
 }
 
 void TForm1::announceTask()

@@ -24,6 +24,7 @@
 #include "drill/state.h"
 #include "drill/window_ops.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <exception>
@@ -123,6 +124,10 @@ private:
     template <typename Handler>
     void guarded(Handler&& handler);
 
+    // Says the text as the notice once the window is active.
+    void tell(accessibility::Notice* notice, const QString& text);
+    void announceWaiting();
+
     QLabel* label(drill::Caption which) const;
     template <typename Label = QLabel>
     Label* makeLabel(const char* name, int left, int top, const QString& caption);
@@ -164,4 +169,5 @@ private:
     accessibility::Notice* taskNotice_;
     accessibility::Notice* cribNotice_;
     accessibility::Notice* tallyNotice_;
+    QList<accessibility::Notice*> waitingNotices_;
 };

@@ -1,0 +1,69 @@
+#!/bin/bash
+# Writes what Orca says while a learner drills by the keyboard alone, under
+# Xvfb and openbox: a question posed by Enter on the list and by "Új felcsi",
+# its crib revealed, the attempt judged Yes, then a Cancel. Orca runs
+# without a speech server: its debug file has each utterance it would
+# speak, and the lines of those and of the window's notices go to OUT. Needs what
+# the tests need and Debian's orca.
+#
+# docs/orca-speech.sh OUT [TUDOD]    (default: build/app/tudod)
+set -eu
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath "$1")
+tudod=$(realpath "${2:-$top/build/app/tudod}")
+command -v orca >/dev/null || { echo "orca is missing: apt-get install orca" >&2; exit 1; }
+# Orca and the program meet on the session's bus.
+if [ -z "${TUDOD_ORCA_BUS:-}" ]; then
+    TUDOD_ORCA_BUS=1 exec dbus-run-session -- "$0" "$out" "$tudod"
+fi
+# shellcheck source-path=SCRIPTDIR source=../tests/desktop/xsession.sh
+source "$top/tests/desktop/xsession.sh"
+
+start_session 1024x768
+cp "$top"/examples/*.txt "$session_dir"
+log="$session_dir/orca.log"
+# Orca runs once for each user, and another run's is not ours to end.
+for _ in $(seq 300); do
+    pgrep -x orca >/dev/null || break
+    sleep 1
+done
+orca --debug-file "$log" >"$session_dir/orca.out" 2>&1 &
+orca_pid=$!
+# Its debug file is written in blocks: give it time to start.
+sleep 8
+
+(cd "$session_dir" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$tudod") >"$session_dir/tudod.out" 2>&1 &
+app=$!
+eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q ."
+sleep 3
+
+# press KEY...: each key, and time for Orca to speak.
+press() {
+    local key
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 1.5
+    done
+}
+# From the answer pane to the list, to its third name, and posed.
+press Tab Tab Tab Down Down Return
+# "Új felcsi", then "Puskázok".
+press Tab space Tab space
+# Past the scroll bar to "Megcsináltam": Yes, then Cancel.
+press Tab Tab space y space Escape
+sleep 2
+
+# Orca ends its speech on TERM, but may then hang: what it has written by
+# then is kept, and the moves after the Cancel push the Cancel's part out.
+press Tab Tab Tab Tab Tab Tab Tab Tab
+kill "$orca_pid" 2>/dev/null || echo "Orca ended before its time" >&2
+(sleep 15 && kill -KILL "$orca_pid" 2>/dev/null) &
+wait "$orca_pid" 2>/dev/null || true
+grep -q "Screen reader on" "$log" || { echo "Orca did not start:" >&2; cat "$session_dir/orca.out" >&2; exit 1; }
+xdotool key alt+F4
+(sleep 10 && kill "$app" 2>/dev/null) &
+wait "$app" 2>/dev/null || true
+# Whole entries: an utterance of several lines goes on past its first.
+awk '/^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/ { keep = /SPEECH OUTPUT|showing for \[notification/ } keep' "$log" >"$out"
+echo "wrote $out"
