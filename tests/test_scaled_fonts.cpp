@@ -1,5 +1,6 @@
-// The window's font on screens of other device pixel ratios: offscreen
-// screens of 1, 1.25, 1.5 and 2 side by side (scaled_screens.json).
+// The window on screens of other device pixel ratios, offscreen screens of
+// 1, 1.25, 1.5 and 2 side by side (scaled_screens.json): its font, and the
+// focus shown on each control.
 #include "tests/drawn_widths.h"
 #include "tests/widget_fixture.h"
 
@@ -7,6 +8,7 @@
 #include <QFontInfo>
 #include <QScreen>
 #include <QWindow>
+#include <QtMath>
 
 namespace {
 
@@ -44,6 +46,19 @@ QString widthsOff(const WidgetFixture& f)
                 QStringLiteral("%1 %2 for %3, caption %4; ").arg(QLatin1String(name)).arg(got).arg(width).arg(caption);
     }
     return off;
+}
+
+// The part of the window's picture where two pictures of it differ, in
+// the window's own coordinates.
+QRect differing(const QImage& a, const QImage& b, qreal ratio)
+{
+    QRect found;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                found |= QRect(x, y, 1, 1);
+    return QRect(QPoint(qFloor(found.left() / ratio), qFloor(found.top() / ratio)),
+                 QPoint(qCeil((found.right() + 1) / ratio) - 1, qCeil((found.bottom() + 1) / ratio) - 1));
 }
 
 bool drawnInBitmap(const QWidget* widget)
@@ -116,6 +131,70 @@ private Q_SLOTS:
         QVERIFY(moveTo(f.form(), screenOfRatio(1.0)));
         QCOMPARE(f.form().font(), bitmap);
         QCOMPARE(f.child("Label5")->width(), label5);
+    }
+
+    void focusIsShown_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("names");
+
+        for (const qreal ratio : {1.0, 2.0}) {
+            for (const char* control :
+                 {"Memo1", "Edit1", "Memo2", "FileListBox1", "Button1", "Button2", "ScrollBar1", "Button3"})
+                QTest::addRow("%s at %g", control, ratio) << ratio << QString::fromLatin1(control) << true;
+            QTest::addRow("FileListBox1 without names at %g", ratio)
+                << ratio << QStringLiteral("FileListBox1") << false;
+        }
+    }
+
+    // Tabbed to, each control looks otherwise than with the focus on the
+    // control before it, and only it and that one change: nothing moves.
+    void focusIsShown()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QString, control);
+        QFETCH(bool, names);
+        WidgetFixture f([names](const QString& folder) {
+            if (names) {
+                WidgetFixture::writeFile(folder + QStringLiteral("/a.txt"), "Task A\r\nA1\r\n");
+                WidgetFixture::writeFile(folder + QStringLiteral("/b.txt"), "Task B\r\nB1\r\n");
+            }
+        });
+        QScreen* screen = screenOfRatio(ratio);
+        f.form().setScreen(screen);
+        f.form().move(screen->geometry().topLeft());
+        QVERIFY(f.showAndActivate());
+        QWidget* focused = f.child(control.toLatin1().constData());
+        QWidget* before = focused->previousInFocusChain();
+        while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible())
+            before = before->previousInFocusChain();
+        before->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), before);
+        const QImage unfocused = f.form().grab().toImage();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), focused);
+        const QImage shown = f.form().grab().toImage();
+        QCOMPARE(shown.size(), f.form().size() * ratio);
+
+        const QRect changed = differing(unfocused, shown, ratio);
+        QVERIFY2(changed.intersects(focused->geometry()), "the focus is not shown");
+        const QRect allowed = focused->geometry() | before->geometry();
+        QVERIFY2(allowed.contains(changed),
+                 qPrintable(QStringLiteral("changed at %1, %2, %3 x %4")
+                                .arg(changed.x())
+                                .arg(changed.y())
+                                .arg(changed.width())
+                                .arg(changed.height())));
+        // The scroll bar's outline is its edge, at every scale.
+        if (control == QLatin1String("ScrollBar1")) {
+            const QRect bar(focused->geometry().topLeft() * ratio, focused->size() * ratio);
+            const QRgb outline = focused->palette().color(QPalette::Highlight).darker(125).rgb();
+            for (const QPoint& edge : {bar.topLeft(), bar.bottomRight(), QPoint(bar.center().x(), bar.top()),
+                                       QPoint(bar.center().x(), bar.bottom())})
+                QCOMPARE(shown.pixel(edge), outline);
+            QVERIFY(shown.pixel(bar.center()) != outline);
+        }
     }
 };
 

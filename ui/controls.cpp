@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -120,4 +121,34 @@ void FileListBox::focusInEvent(QFocusEvent* event)
             QAccessible::updateAccessibility(&focus);
         },
         Qt::QueuedConnection);
+}
+
+void FileListBox::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (!hasFocus() || currentIndex().isValid())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = viewport()->rect();
+    focus.backgroundColor = palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
+void FocusFramedScrollBar::paintEvent(QPaintEvent* event)
+{
+    QScrollBar::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The highlight, darkened as the styles outline a focused button or
+    // line edit with it. Filled strips, so that at any scale each edge is
+    // whole device pixels wide.
+    const QColor outline = palette().color(QPalette::Highlight).darker(125);
+    const QRect bar = rect();
+    QPainter painter(this);
+    painter.fillRect(QRect(bar.left(), bar.top(), bar.width(), 1), outline);
+    painter.fillRect(QRect(bar.left(), bar.bottom(), bar.width(), 1), outline);
+    painter.fillRect(QRect(bar.left(), bar.top(), 1, bar.height()), outline);
+    painter.fillRect(QRect(bar.right(), bar.top(), 1, bar.height()), outline);
 }

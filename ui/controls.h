@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <string>
@@ -82,6 +83,21 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // With no name to mark, the focus is shown round the whole list.
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A scroll bar that shows when it has the focus, with the outline of the
+// window's other focused controls: Qt's styles draw it the same either way.
+// The outline lies on the bar's own edge, so nothing around it moves.
+class FocusFramedScrollBar : public QScrollBar {
+    Q_OBJECT
+
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A label that shows a number beside a caption. Qt names a label by the

@@ -169,7 +169,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames name
     Button1 = makeButton(this, "Button1", 16, 80, captions::kButton1);
     Button2 = makeButton(this, "Button2", 112, 80, captions::kButton2);
 
-    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
+    ScrollBar1 = new FocusFramedScrollBar(Qt::Horizontal, this);
     ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
     ScrollBar1->setGeometry(24, 32, 153, 16);
     ScrollBar1->setRange(0, 300);
