@@ -159,7 +159,7 @@ int childReveal(int argc, char** argv, bool floor)
             std::fprintf(stderr, "error: %s\n", e.what());
             std::exit(1);
         },
-        TForm1::PendingNames());
+        drill::PendingNames());
     QPlainTextEdit pane;
     pane.setGeometry(304, 176, 281, 225);
     pane.setFont(form.findChild<QPlainTextEdit*>(QStringLiteral("Memo2"))->font());
