@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <getopt.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +40,8 @@ const char kHelp[] = "Usage: tudod [OPTION] [FOLDER]\n"
 
 const char kHint[] = "Try 'tudod --help' for more information.\n";
 const char kUnrecognizedOption[] = "unrecognized option '%s'";
+const char kAmbiguousOption[] = "option '%s' is ambiguous; possibilities:";
+const char kPossibility[] = " '--%s'";
 const char kInvalidOption[] = "invalid option -- '%c'";
 const char kNoArgumentAllowed[] = "option '--%s' doesn't allow an argument";
 const char kOneFolderAtMost[] = "one FOLDER at most";
@@ -64,6 +67,22 @@ __attribute__((format(printf, 1, 2))) QByteArray formatted(const char* format, .
     va_end(again);
     va_end(arguments);
     return text;
+}
+
+// What getopt_long leaves as an unknown long option: one that no option's
+// name starts with, or one that several do ("--=x").
+QByteArray unknownLongOption(const char* typed)
+{
+    const std::string_view name = std::string_view(typed + 2).substr(0, std::strcspn(typed + 2, "="));
+    QByteArray possibilities;
+    int count = 0;
+    for (const option& known : kOptions) {
+        if (known.name != nullptr && std::string_view(known.name).starts_with(name)) {
+            possibilities += formatted(kPossibility, known.name);
+            ++count;
+        }
+    }
+    return count > 1 ? formatted(kAmbiguousOption, typed) + possibilities : formatted(kUnrecognizedOption, typed);
 }
 
 const char* longName(int value)
@@ -118,7 +137,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
             // An unknown long option leaves optopt 0 and optind past it; a
             // known one given a value leaves its value in optopt.
             if (optopt == 0)
-                return rejected(formatted(kUnrecognizedOption, arguments[static_cast<std::size_t>(optind) - 1]));
+                return rejected(unknownLongOption(arguments[static_cast<std::size_t>(optind) - 1]));
             if (*longName(optopt) != '\0')
                 return rejected(formatted(kNoArgumentAllowed, longName(optopt)));
             return rejected(formatted(kInvalidOption, optopt));

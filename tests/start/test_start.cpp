@@ -376,6 +376,8 @@ TEST_F(StartTest, OptionsNeedNoDisplay)
          "tudod: option '--help' doesn't allow an argument\n" + hint},
         {"longer than the option's name", noDisplay({"--versions"}), 2, "",
          "tudod: unrecognized option '--versions'\n" + hint},
+        {"a prefix of every option", noDisplay({"--=x"}), 2, "",
+         "tudod: option '--=x' is ambiguous; possibilities: '--choose-folder' '--help' '--version'\n" + hint},
         {"Qt's -platform is no option here", noDisplay({"-platform", "xcb"}), 2, "",
          "tudod: invalid option -- 'p'\n" + hint},
         {"an unknown long option, named as typed", noDisplay({"--bogus"}), 2, "",
