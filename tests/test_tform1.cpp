@@ -443,7 +443,7 @@ void TestTForm1::fileListWithoutAThread()
     const CurrentFolder inFolder(folder.path());
     drill::DrillState state;
     TForm1 form(
-        state, [](QWidget*, const std::exception&) {}, TForm1::PendingNames());
+        state, [](QWidget*, const std::exception&) {}, drill::PendingNames());
     form.show();
     const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
     QStringList names;
