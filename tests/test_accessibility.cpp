@@ -83,6 +83,62 @@ public:
     HeardUpdates(const HeardUpdates&) = delete;
     HeardUpdates& operator=(const HeardUpdates&) = delete;
 
+    // The window's notices, which a reader hears as notifications. Looked
+    // for among the window's objects, not by what was recorded: that may
+    // have gone since.
+    static QList<const QObject*> noticesOf(const QObject* window)
+    {
+        QList<const QObject*> notices;
+        for (const QObject* child : window->children())
+            if (child->inherits("accessibility::Notice"))
+                notices << child;
+        return notices;
+    }
+    // An update in which a reader hears one of them said: it appears.
+    static bool saidAsNotice(QAccessible::Event type, const QObject* object, const QList<const QObject*>& notices)
+    {
+        return type == QAccessible::ObjectShow && notices.contains(object);
+    }
+    // What the window said as its own notices since the last clear, in order.
+    static QStringList said(const QObject* window)
+    {
+        const QList<const QObject*> notices = noticesOf(window);
+        QStringList texts;
+        for (const Update& update : heard())
+            if (saidAsNotice(update.type, update.object, notices))
+                texts << update.name;
+        return texts;
+    }
+    // The notices' own updates since the last clear: each renaming and
+    // each time it was said, by the notice's object name.
+    static QStringList noticeUpdates(const QObject* window)
+    {
+        const QList<const QObject*> notices = noticesOf(window);
+        QStringList updates;
+        for (const Update& update : heard()) {
+            if (!notices.contains(update.object))
+                continue;
+            const QString notice = update.object->objectName();
+            if (update.type == QAccessible::NameChanged)
+                updates << QStringLiteral("renamed ") + notice;
+            else if (saidAsNotice(update.type, update.object, notices))
+                updates << notice + QStringLiteral(": ") + update.name;
+        }
+        return updates;
+    }
+    // What was focused and what the window said, in order.
+    static QStringList focusAndSaid(const QObject* window)
+    {
+        const QList<const QObject*> notices = noticesOf(window);
+        QStringList heardInOrder;
+        for (const Update& update : heard()) {
+            if (update.type == QAccessible::Focus)
+                heardInOrder << QStringLiteral("focus ") + update.name;
+            else if (saidAsNotice(update.type, update.object, notices))
+                heardInOrder << QStringLiteral("said ") + update.name;
+        }
+        return heardInOrder;
+    }
     // The name of what the last focus event was about; empty when none came.
     static QString lastFocused()
     {
@@ -98,44 +154,6 @@ public:
             return update.type == QAccessible::ObjectShow && update.object == obj;
         }));
     }
-    // What was said as the window's own notices since the last clear: the
-    // texts of the notifications that appeared, in order.
-    static QStringList said()
-    {
-        QStringList texts;
-        for (const Update& update : heard())
-            if (update.type == QAccessible::ObjectShow && update.role == QAccessible::Notification)
-                texts << update.name;
-        return texts;
-    }
-    // The notices' own updates since the last clear: each renaming and
-    // each appearance, by the notice's object name.
-    static QStringList noticeUpdates()
-    {
-        QStringList updates;
-        for (const Update& update : heard()) {
-            if (update.role != QAccessible::Notification)
-                continue;
-            const QString notice = update.object->objectName();
-            if (update.type == QAccessible::NameChanged)
-                updates << QStringLiteral("renamed ") + notice;
-            else if (update.type == QAccessible::ObjectShow)
-                updates << notice + QStringLiteral(": ") + update.name;
-        }
-        return updates;
-    }
-    // What was focused and what was said, in order.
-    static QStringList focusAndSaid()
-    {
-        QStringList heardInOrder;
-        for (const Update& update : heard()) {
-            if (update.type == QAccessible::Focus)
-                heardInOrder << QStringLiteral("focus ") + update.name;
-            else if (update.type == QAccessible::ObjectShow && update.role == QAccessible::Notification)
-                heardInOrder << QStringLiteral("said ") + update.name;
-        }
-        return heardInOrder;
-    }
     static void clear() { heard().clear(); }
 
 private:
@@ -146,7 +164,6 @@ private:
         QAccessible::Event type;
         const QObject* object;
         QString name;
-        QAccessible::Role role;
     };
     static QList<Update>& heard()
     {
@@ -156,8 +173,7 @@ private:
     static void record(QAccessibleEvent* event)
     {
         QAccessibleInterface* about = event->accessibleInterface();
-        heard().append({event->type(), event->object(), about != nullptr ? about->text(QAccessible::Name) : QString(),
-                        about != nullptr ? about->role() : QAccessible::NoRole});
+        heard().append({event->type(), event->object(), about != nullptr ? about->text(QAccessible::Name) : QString()});
     }
 
     QAccessible::UpdateHandler previousHandler_;
@@ -587,19 +603,19 @@ void TestAccessibility::noticesAreSaidOnce()
                       [&](QWidget* box) { QTest::mouseClick(box->findChild<QWidget*>(button), Qt::LeftButton); });
             // Said once the window is active again, when a reader has
             // announced it: the offscreen platform leaves that to the test.
-            QCOMPARE(HeardUpdates::said(), QStringList());
+            QCOMPARE(HeardUpdates::said(&f.form()), QStringList());
             f.form().activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&f.form()));
             QCoreApplication::processEvents();
             // After the focus that a reader tells as the window comes back.
-            const QStringList inOrder = HeardUpdates::focusAndSaid();
-            if (!HeardUpdates::said().isEmpty())
+            const QStringList inOrder = HeardUpdates::focusAndSaid(&f.form());
+            if (!HeardUpdates::said(&f.form()).isEmpty())
                 QCOMPARE(inOrder.mid(inOrder.size() - 2, 1), QStringList{QStringLiteral(u"focus Megcsináltam")});
             used = f.child("Button3");
         }
         if (used != nullptr)
             QCOMPARE(QApplication::focusWidget(), used);
-        const QStringList now = HeardUpdates::said();
+        const QStringList now = HeardUpdates::said(&f.form());
         saidAtEach << (now.isEmpty() ? QStringLiteral("-") : now.join(QStringLiteral(" + ")));
         HeardUpdates::clear();
     }
@@ -645,7 +661,7 @@ void TestAccessibility::cribIsSaidShort()
     doubleClickRow(f.form(), 0);
     HeardUpdates heard;
     f.form().Button2Click();
-    QCOMPARE(HeardUpdates::said(), QStringList{said});
+    QCOMPARE(HeardUpdates::said(&f.form()), QStringList{said});
     QCOMPARE(f.errors(), QStringList());
 }
 
@@ -661,7 +677,7 @@ void TestAccessibility::aNewNoticeReplacesThePreviousText()
     f.form().Button2Click();
     // A reader that has read a notice's name keeps it, unless told that it
     // changed: each new text is announced as a new name before it is shown.
-    QCOMPARE(HeardUpdates::noticeUpdates(),
+    QCOMPARE(HeardUpdates::noticeUpdates(&f.form()),
              (QStringList{
                  QStringLiteral("renamed TaskNotice"),
                  QStringLiteral("TaskNotice: Feladat: Task A"),
