@@ -541,12 +541,13 @@ void TestAccessibility::noticesAreSaidOnce_data()
     const QStringList none;
     QTest::newRow("posed by Új felcsi, then ticks") << "new tick tick"
                                                     << "Feladat: $task|-|-" << none;
-    QTest::newRow("posed by a double-click") << "click:1" << u"Feladat: Feladat árvíz"_qs << none;
+    QTest::newRow("posed by a double-click") << "click:1" << QStringLiteral(u"Feladat: Feladat árvíz") << none;
     QTest::newRow("posed by Enter on the list") << "enter:2"
                                                 << "Feladat: Task C" << none;
     QTest::newRow("the crib revealed") << "click:0 tick reveal reveal"
                                        << "Feladat: Task A|-|Itt lesz a puska: A1|Itt lesz a puska: A1" << none;
-    QTest::newRow("an empty crib") << "enter:2 reveal" << u"Feladat: Task C|Itt lesz a puska: üres"_qs << none;
+    QTest::newRow("an empty crib") << "enter:2 reveal" << QStringLiteral(u"Feladat: Task C|Itt lesz a puska: üres")
+                                   << none;
     QTest::newRow("judged") << "yes no cancel yes"
                             << "Igen: 1, Nem: 0, %: 100|Igen: 1, Nem: 1, %: 50|-|Igen: 2, Nem: 1, %: 67" << none;
     QTest::newRow("a first Cancel") << "cancel"
@@ -554,7 +555,7 @@ void TestAccessibility::noticesAreSaidOnce_data()
     QTest::newRow("a reveal before any question") << "reveal"
                                                   << "-" << QStringList{QStringLiteral("I/O error 6")};
     QTest::newRow("a file gone, posed and revealed")
-        << "click:1 gone:0 reveal" << u"Feladat: Feladat árvíz|-|-"_qs
+        << "click:1 gone:0 reveal" << QStringLiteral(u"Feladat: Feladat árvíz|-|-")
         << QStringList{QStringLiteral("File not found"), QStringLiteral("File not found")};
     QTest::newRow("Enter with no name current") << "enter:-1"
                                                 << "-" << QStringList{QStringLiteral("List index out of bounds (-1)")};
