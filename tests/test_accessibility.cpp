@@ -94,9 +94,14 @@ public:
                 notices << child;
         return notices;
     }
-    // An update in which a reader hears one of them said: it appears.
+    // An update in which a reader hears one of them said: it appears, or,
+    // where Qt has announcements, the window announces it.
     static bool saidAsNotice(QAccessible::Event type, const QObject* object, const QList<const QObject*>& notices)
     {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        if (type == QAccessible::Announcement)
+            return !notices.isEmpty() && object == notices.front()->parent();
+#endif
         return type == QAccessible::ObjectShow && notices.contains(object);
     }
     // What the window said as its own notices since the last clear, in order.
@@ -154,12 +159,18 @@ public:
             return update.type == QAccessible::ObjectShow && update.object == obj;
         }));
     }
-    static void clear() { heard().clear(); }
+    static void clear()
+    {
+        heard().clear();
+    }
 
 private:
     // Only the platform's side switches it on: QAccessible::setActive()
     // tells the observers and leaves isActive() false.
-    static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
+    static QPlatformAccessibility* platform()
+    {
+        return QGuiApplicationPrivate::platformIntegration()->accessibility();
+    }
     struct Update {
         QAccessible::Event type;
         const QObject* object;
