@@ -63,6 +63,17 @@ QStringList buttonNames(QAccessibleInterface* iface)
     return names;
 }
 
+// An update in which a reader hears one of the window's notices said: it
+// appears, or, where Qt has announcements, the window announces it.
+bool saidAsNotice(QAccessible::Event type, const QObject* object, const QList<const QObject*>& notices)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (type == QAccessible::Announcement)
+        return !notices.isEmpty() && object == notices.front()->parent();
+#endif
+    return type == QAccessible::ObjectShow && notices.contains(object);
+}
+
 // Records what a screen reader hears: every accessibility update, as its
 // type, the object it is about and that object's name, while accessibility is switched on,
 // as a reader switches it on; Qt sends no update while it is off. Qt takes a
@@ -93,16 +104,6 @@ public:
             if (child->inherits("accessibility::Notice"))
                 notices << child;
         return notices;
-    }
-    // An update in which a reader hears one of them said: it appears, or,
-    // where Qt has announcements, the window announces it.
-    static bool saidAsNotice(QAccessible::Event type, const QObject* object, const QList<const QObject*>& notices)
-    {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        if (type == QAccessible::Announcement)
-            return !notices.isEmpty() && object == notices.front()->parent();
-#endif
-        return type == QAccessible::ObjectShow && notices.contains(object);
     }
     // What the window said as its own notices since the last clear, in order.
     static QStringList said(const QObject* window)
@@ -159,18 +160,12 @@ public:
             return update.type == QAccessible::ObjectShow && update.object == obj;
         }));
     }
-    static void clear()
-    {
-        heard().clear();
-    }
+    static void clear() { heard().clear(); }
 
 private:
     // Only the platform's side switches it on: QAccessible::setActive()
     // tells the observers and leaves isActive() false.
-    static QPlatformAccessibility* platform()
-    {
-        return QGuiApplicationPrivate::platformIntegration()->accessibility();
-    }
+    static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
     struct Update {
         QAccessible::Event type;
         const QObject* object;
