@@ -43,6 +43,17 @@ QList<QAccessibleInterface*> related(QObject* object, QAccessible::Relation rela
     return found;
 }
 
+// An update in which a reader hears one of the window's notices said: it
+// appears, or, where Qt has announcements, the window announces it.
+bool saidAsNotice(QAccessible::Event type, const QObject* object, const QList<const QObject*>& notices)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (type == QAccessible::Announcement)
+        return !notices.isEmpty() && object == notices.front()->parent();
+#endif
+    return type == QAccessible::ObjectShow && notices.contains(object);
+}
+
 // The names of the push buttons anywhere under iface, left to right.
 QStringList buttonNames(QAccessibleInterface* iface)
 {
@@ -61,17 +72,6 @@ QStringList buttonNames(QAccessibleInterface* iface)
     for (auto* button : buttons)
         names << button->text(QAccessible::Name);
     return names;
-}
-
-// An update in which a reader hears one of the window's notices said: it
-// appears, or, where Qt has announcements, the window announces it.
-bool saidAsNotice(QAccessible::Event type, const QObject* object, const QList<const QObject*>& notices)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    if (type == QAccessible::Announcement)
-        return !notices.isEmpty() && object == notices.front()->parent();
-#endif
-    return type == QAccessible::ObjectShow && notices.contains(object);
 }
 
 // Records what a screen reader hears: every accessibility update, as its
