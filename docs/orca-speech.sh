@@ -3,8 +3,9 @@
 # Xvfb and openbox: a question posed by Enter on the list and by "Új felcsi",
 # its crib revealed, the attempt judged Yes, then a Cancel. Orca runs
 # without a speech server: its debug file has each utterance it would
-# speak, and the lines of those and of the window's notices go to OUT. Needs what
-# the tests need and Debian's orca.
+# speak, and the entries of those and of the window's notices go to OUT.
+# Needs what the tests need and Debian's orca (not installed by the
+# project's scripts: nothing else needs it).
 #
 # docs/orca-speech.sh OUT [TUDOD]    (default: build/app/tudod)
 set -eu
