@@ -10,6 +10,9 @@ namespace drill {
 
 bool isValidUtf8(std::string_view bytes) noexcept;
 
+// Appends the code point, which is no surrogate, as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
+
 // Appends the line's text, as UTF-8, to out.
 void appendDecodedLine(std::string& out, std::string_view bytes);
 

@@ -183,6 +183,15 @@ void TestHostileInput::content_data()
     const QString cut(TForm1::kTaskBoxLength - 1, QLatin1Char('x'));
     QTest::newRow("task cut before a character it cannot hold whole")
         << cut.toLatin1() + "\xf0\x9f\x98\x80 more" << cut << QString();
+    // UTF-16 is cut as the other files are, by the same box.
+    QByteArray utf16("\xff\xfe");
+    const QString utf16Task = cut + QStringLiteral(u"\U0001F600 more");
+    for (const QChar unit : utf16Task + QStringLiteral(u"\r\n\u00e1\nb")) {
+        utf16 += static_cast<char>(unit.unicode() & 0xFF);
+        utf16 += static_cast<char>(unit.unicode() >> 8);
+    }
+    QTest::newRow("utf16 task cut before a character it cannot hold whole")
+        << utf16 << cut << QStringLiteral(u"\u00e1 b\n");
     // A line with no break in it is the hardest for wrapping: the time to
     // lay it out used to grow with the square of its length (hours here).
     const QByteArray unbroken(kUnbrokenLine, 'x');
