@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/display.h"
 #include "app/fonts.h"
+#include "app/messages.h"
 #include "app/translations.h"
 #include "drill/errors.h"
 #include "drill/file_list.h"
@@ -146,8 +147,11 @@ QString chooseFolderWithDialog(const QString& startFolder)
     return QFileDialog::getExistingDirectory(nullptr, captions::kChooseFolder, startFolder);
 }
 
-int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
+int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, const QByteArray& catalogues)
 {
+    setUpMessages(!catalogues.isNull() ? catalogues
+                                       : catalogueFolder(QFile::encodeName(
+                                           QFileInfo(executablePath(argc > 0 ? argv[0] : nullptr)).absolutePath())));
     const CommandLine command = parseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::Run)
         return answerCommandLine(command);

@@ -1,5 +1,7 @@
 #include "app/display.h"
 
+#include "app/messages.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -38,7 +40,7 @@ QByteArray firstComplaint()
     for (const HeldMessage& message : *held)
         if (message.type == QtCriticalMsg)
             return message.text.toUtf8();
-    return QByteArrayLiteral("no window system could be started");
+    return _("no window system could be started");
 }
 
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -63,7 +65,7 @@ WindowSystem chooseWindowSystem(const char* display, const char* waylandDisplay,
         return {isSet(waylandDisplay) ? QByteArrayLiteral("xcb;wayland") : QByteArrayLiteral("xcb"), {}};
     if (isSet(waylandDisplay))
         return {QByteArrayLiteral("wayland"), {}};
-    return {{}, QByteArrayLiteral("no display (DISPLAY and WAYLAND_DISPLAY are unset)")};
+    return {{}, _("no display (DISPLAY and WAYLAND_DISPLAY are unset)")};
 }
 
 WindowSystem chooseWindowSystem()
@@ -73,7 +75,7 @@ WindowSystem chooseWindowSystem()
 
 void tellCannotOpenWindow(const QByteArray& reason)
 {
-    std::fprintf(stderr, "tudod: cannot open the window: %s\n", reason.constData());
+    std::fprintf(stderr, _("tudod: cannot open the window: %s\n"), reason.constData());
 }
 
 QtArguments::QtArguments(char* program, const QByteArray& platform) : platform_(platform)
