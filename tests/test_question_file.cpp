@@ -169,30 +169,22 @@ TEST(LineReading, LongUtf16LineHasNoLimit)
     EXPECT_EQ(q.crib[0], utf8);
 }
 
+// In "two", in an 8-bit file and in a UTF-16 one.
 TEST(LineReading, FailureMidCribKeepsTheLinesBefore)
 {
-    MemorySource source("task\r\none\r\ntwo\r\nthree\r\n", {.failAfter = 13});
-    std::vector<std::string> got;
-    try {
-        drill::readCrib(source, [&got](std::string_view line) { got.emplace_back(line); });
-        FAIL() << "no error";
-    } catch (const drill::InOutError& e) {
-        EXPECT_STREQ(e.what(), "I/O error 5");
+    for (const auto& [bytes, failAfter] : {std::pair<std::string, std::size_t>{"task\r\none\r\ntwo\r\nthree\r\n", 13},
+                                           {le(u"task\r\none\r\ntwo\r\n"), 26}}) {
+        SCOPED_TRACE(failAfter);
+        MemorySource source(bytes, {.failAfter = failAfter});
+        std::vector<std::string> got;
+        try {
+            drill::readCrib(source, [&got](std::string_view line) { got.emplace_back(line); });
+            FAIL() << "no error";
+        } catch (const drill::InOutError& e) {
+            EXPECT_STREQ(e.what(), "I/O error 5");
+        }
+        EXPECT_EQ(got, (std::vector<std::string>{"one"}));
     }
-    EXPECT_EQ(got, (std::vector<std::string>{"one"}));
-}
-
-TEST(LineReading, FailureInAUtf16FileIsTheSameError)
-{
-    MemorySource source(le(u"task\r\none\r\ntwo\r\n"), {.failAfter = 26});
-    std::vector<std::string> got;
-    try {
-        drill::readCrib(source, [&got](std::string_view line) { got.emplace_back(line); });
-        FAIL() << "no error";
-    } catch (const drill::InOutError& e) {
-        EXPECT_STREQ(e.what(), "I/O error 5");
-    }
-    EXPECT_EQ(got, (std::vector<std::string>{"one"}));
 }
 
 struct ErrnoCase {
