@@ -149,9 +149,9 @@ QString chooseFolderWithDialog(const QString& startFolder)
 
 int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, const QByteArray& catalogues)
 {
-    setUpMessages(!catalogues.isNull() ? catalogues
-                                       : catalogueFolder(QFile::encodeName(
-                                           QFileInfo(executablePath(argc > 0 ? argv[0] : nullptr)).absolutePath())));
+    const QString program = executablePath(argc > 0 ? argv[0] : nullptr);
+    const QByteArray programFolder = QFile::encodeName(QFileInfo(program).absolutePath());
+    setUpMessages(catalogues.isNull() ? catalogueFolder(programFolder) : catalogues);
     const CommandLine command = parseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::Run)
         return answerCommandLine(command);
@@ -180,7 +180,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     WindowOpening opening;
     QApplication app(qtArguments.argc(), qtArguments.argv());
     opening.opened();
-    QApplication::setApplicationName(applicationTitle(executablePath(argc > 0 ? argv[0] : nullptr)));
+    QApplication::setApplicationName(applicationTitle(program));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
     loadQtTranslations(app);
