@@ -43,10 +43,10 @@ check "the scalable icon is an SVG that renders" \
     sh -c "rsvg-convert --width 96 --height 96 '$svg' | file -b - | grep -q '^PNG image data, 96 x 96,'"
 check "the example question files are installed" test -s "$usr/share/doc/tudod/examples/01_masodfoku.txt"
 
-# Found beside the program under any prefix, such as ~/.local: glibc's
-# gettext takes LANGUAGE where the locale is not plain C.
+# Found beside the program under any prefix, such as ~/.local; the locale
+# is the one the build makes for the tests.
 check "the installed program finds its Hungarian catalogue" \
-    sh -c "LC_ALL=C.UTF-8 LANGUAGE=hu '$usr/bin/tudod' --help | head -n 1 | grep -qx 'Használat: tudod \[KAPCSOLÓ\] \[MAPPA\]'"
+    sh -c "LOCPATH='$build/tests/locales' LC_ALL=hu_HU.UTF-8 '$usr/bin/tudod' --help | head -n 1 | grep -qx 'Használat: tudod \[KAPCSOLÓ\] \[MAPPA\]'"
 check "the installed program speaks English otherwise" \
     sh -c "env -u LANGUAGE LC_ALL=C.UTF-8 '$usr/bin/tudod' --help | head -n 1 | grep -qx 'Usage: tudod \[OPTION\] \[FOLDER\]'"
 
