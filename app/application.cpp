@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/display.h"
 #include "app/fonts.h"
+#include "app/messages.h"
 #include "app/translations.h"
 #include "drill/errors.h"
 #include "drill/file_list.h"
@@ -118,8 +119,11 @@ QString chooseFolderWithDialog(const QString& startFolder)
     return QFileDialog::getExistingDirectory(nullptr, captions::kChooseFolder, startFolder);
 }
 
-int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
+int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, const QByteArray& catalogues)
 {
+    const QString program = executablePath(argc > 0 ? argv[0] : nullptr);
+    const QByteArray programFolder = QFile::encodeName(QFileInfo(program).absolutePath());
+    setUpMessages(catalogues.isNull() ? catalogueFolder(programFolder) : catalogues);
     const CommandLine command = parseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::Run)
         return answerCommandLine(command);
@@ -150,7 +154,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
     WindowOpening opening;
     QApplication app(qtArguments.argc(), qtArguments.argv());
     opening.opened();
-    QApplication::setApplicationName(applicationTitle(executablePath(argc > 0 ? argv[0] : nullptr)));
+    QApplication::setApplicationName(applicationTitle(program));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
     loadQtTranslations(app);

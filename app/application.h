@@ -2,6 +2,7 @@
 // and the run from the command line to the end of the event loop.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <exception>
@@ -46,8 +47,10 @@ QString examplesFolder(const QString& programFolder);
 // and where the examples are when there are any.
 QString noQuestionsText(const QString& folder, const QString& examples);
 
-// The command line, start-up, the event loop and the exit status.
+// The command line, start-up, the event loop and the exit status. The
+// terminal's words come from the message catalogues in the folder
+// catalogues, by default those of the program's own installation.
 int run(int argc, char** argv, RunMode mode = RunMode::Normal,
-        const FolderChooser& chooseFolder = chooseFolderWithDialog);
+        const FolderChooser& chooseFolder = chooseFolderWithDialog, const QByteArray& catalogues = {});
 
 } // namespace tudod

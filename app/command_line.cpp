@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/messages.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -13,39 +16,40 @@
 namespace tudod {
 namespace {
 
-// What the command line answers, in one place. A wrong option is worded as
-// glibc's getopt_long words it, but by the program, so that every line it
-// writes is its own.
-const char kHelp[] = "Usage: tudod [OPTION] [FOLDER]\n"
-                     "A drill for self-testing: poses the written tasks of the question files in\n"
-                     "FOLDER (by default the current folder) against the clock.\n"
-                     "\n"
-                     "Arguments:\n"
-                     "  FOLDER           the folder of question files to drill\n"
-                     "\n"
-                     "Options:\n"
-                     "  --choose-folder  ask for the folder with the desktop's folder chooser first\n"
-                     "  -h, --help       show this help and exit\n"
-                     "  -v, --version    show the version and exit\n"
-                     "\n"
-                     "A question file is a *.txt file whose first line is the task and the rest the\n"
-                     "model answer, with CR LF or LF line ends, in UTF-8 or Windows-1250.\n"
-                     "\n"
-                     "Exit status:\n"
-                     "  0  the window closed, the chooser cancelled, or help or version shown\n"
-                     "  2  a wrong command line, or a folder that cannot be opened\n"
-                     "  3  no display to open the window on, or one that cannot be reached\n"
-                     "\n"
-                     "See tudod(1) for more.\n";
+// What the command line answers, in one place, marked for the catalogues
+// (app/messages.h). A wrong option is worded as glibc's getopt_long words
+// it, but by the program, so that every line it writes is its own and in
+// the learner's language: glibc's own catalogue lacks some of these texts.
+// The help a paragraph a text, for the translators; a blank line between.
+const char* const kHelp[] = {
+    N_("Usage: tudod [OPTION] [FOLDER]\n"
+       "A drill for self-testing: poses the written tasks of the question files in\n"
+       "FOLDER (by default the current folder) against the clock.\n"),
+    N_("Arguments:\n"
+       "  FOLDER           the folder of question files to drill\n"),
+    // TRANSLATORS: the options stay as they are; keep each line under 80
+    // columns and the descriptions in one column.
+    N_("Options:\n"
+       "  --choose-folder  ask for the folder with the desktop's folder chooser first\n"
+       "  -h, --help       show this help and exit\n"
+       "  -v, --version    show the version and exit\n"),
+    N_("A question file is a *.txt file whose first line is the task and the rest the\n"
+       "model answer, with CR LF or LF line ends, in UTF-8, Windows-1250 or UTF-16.\n"),
+    N_("Exit status:\n"
+       "  0  the window closed, the chooser cancelled, or help or version shown\n"
+       "  2  a wrong command line, or a folder that cannot be opened\n"
+       "  3  no display to open the window on, or one that cannot be reached\n"),
+    N_("See tudod(1) for more.\n"),
+};
 
-const char kHint[] = "Try 'tudod --help' for more information.\n";
-const char kUnrecognizedOption[] = "unrecognized option '%s'";
-const char kAmbiguousOption[] = "option '%s' is ambiguous; possibilities:";
+const char* const kHint = N_("Try 'tudod --help' for more information.\n");
+const char* const kUnrecognizedOption = N_("unrecognized option '%s'");
+const char* const kAmbiguousOption = N_("option '%s' is ambiguous; possibilities:");
 const char kPossibility[] = " '--%s'";
-const char kInvalidOption[] = "invalid option -- '%c'";
-const char kNoArgumentAllowed[] = "option '--%s' doesn't allow an argument";
-const char kOneFolderAtMost[] = "one FOLDER at most";
-const char kChooserTakesNoFolder[] = "--choose-folder takes no FOLDER";
+const char* const kInvalidOption = N_("invalid option -- '%c'");
+const char* const kNoArgumentAllowed = N_("option '--%s' doesn't allow an argument");
+const char* const kOneFolderAtMost = N_("one FOLDER at most");
+const char* const kChooserTakesNoFolder = N_("--choose-folder takes no FOLDER");
 
 // The long options' values, beside the short ones' letters.
 constexpr int kChooseFolder = 256;
@@ -56,16 +60,18 @@ constexpr option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-__attribute__((format(printf, 1, 2))) QByteArray formatted(const char* format, ...)
+// printf's text in a QByteArray.
+[[gnu::format(printf, 1, 2)]] QByteArray formatted(const char* format, ...)
 {
-    va_list arguments;
+    std::va_list arguments;
     va_start(arguments, format);
-    va_list again;
+    std::va_list again;
     va_copy(again, arguments);
-    QByteArray text(std::vsnprintf(nullptr, 0, format, arguments), '\0');
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    QByteArray text(std::max(length, 0), Qt::Uninitialized);
     std::vsnprintf(text.data(), static_cast<std::size_t>(text.size()) + 1, format, again);
     va_end(again);
-    va_end(arguments);
     return text;
 }
 
@@ -82,7 +88,7 @@ QByteArray unknownLongOption(const char* typed)
             ++count;
         }
     }
-    return count > 1 ? formatted(kAmbiguousOption, typed) + possibilities : formatted(kUnrecognizedOption, typed);
+    return count > 1 ? formatted(_(kAmbiguousOption), typed) + possibilities : formatted(_(kUnrecognizedOption), typed);
 }
 
 const char* longName(int value)
@@ -139,8 +145,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
             if (optopt == 0)
                 return rejected(unknownLongOption(arguments[static_cast<std::size_t>(optind) - 1]));
             if (*longName(optopt) != '\0')
-                return rejected(formatted(kNoArgumentAllowed, longName(optopt)));
-            return rejected(formatted(kInvalidOption, optopt));
+                return rejected(formatted(_(kNoArgumentAllowed), longName(optopt)));
+            return rejected(formatted(_(kInvalidOption), optopt));
         }
     }
     const std::vector<char*> folders(arguments.begin() + optind, arguments.end() - 1);
@@ -154,9 +160,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         return command;
     }
     if (folders.size() > 1)
-        return rejected(kOneFolderAtMost);
+        return rejected(_(kOneFolderAtMost));
     if (command.chooseFolder && !folders.empty())
-        return rejected(kChooserTakesNoFolder);
+        return rejected(_(kChooserTakesNoFolder));
     if (!folders.empty())
         command.folder = folders.front();
     return command;
@@ -166,13 +172,14 @@ int answerCommandLine(const CommandLine& command)
 {
     switch (command.action) {
     case CommandLine::Action::ShowHelp:
-        std::fputs(kHelp, stdout);
+        for (const char* paragraph : kHelp)
+            std::printf("%s%s", paragraph == kHelp[0] ? "" : "\n", _(paragraph));
         return 0;
     case CommandLine::Action::ShowVersion:
         std::fputs("tudod " TUDOD_VERSION "\n", stdout);
         return 0;
     case CommandLine::Action::Reject:
-        std::fprintf(stderr, "tudod: %s\n%s", command.error.constData(), kHint);
+        std::fprintf(stderr, "tudod: %s\n%s", command.error.constData(), _(kHint));
         return kUsageError;
     case CommandLine::Action::Run:
         break;
@@ -195,11 +202,13 @@ int enterFolder(const QByteArray& folder)
 
 QByteArray cannotOpenFolder(const QByteArray& folder, int errnoValue, Reader reader)
 {
+    if (reader == Reader::Terminal) {
+        // The reason in the learner's language too, as the C library words it.
+        return formatted(_("tudod: cannot open folder '%s': %s"), folder.constData(), std::strerror(errnoValue));
+    }
     // The English text whatever the locale: the platform's texts are English.
     const char* reason = ::strerrordesc_np(errnoValue);
-    const QByteArray start =
-        reader == Reader::Terminal ? QByteArrayLiteral("tudod: cannot") : QByteArrayLiteral("Cannot");
-    return start + QByteArrayLiteral(" open folder '") + folder + QByteArrayLiteral("': ")
+    return QByteArrayLiteral("Cannot open folder '") + folder + QByteArrayLiteral("': ")
         + (reason != nullptr ? reason : "unknown error");
 }
 

@@ -1,5 +1,7 @@
 #include "app/display.h"
 
+#include "app/messages.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -106,7 +108,7 @@ QString firstComplaint(const QList<HeldMessage>& messages)
         reason = lastWord;
     else if (lastWord != reason && !lastWord.isEmpty())
         reason += QStringLiteral("; ") + lastWord;
-    tellCannotOpenWindow(reason.isEmpty() ? QByteArrayLiteral("no window system could be started") : reason.toUtf8());
+    tellCannotOpenWindow(reason.isEmpty() ? QByteArray(_("no window system could be started")) : reason.toUtf8());
     // No exit handlers: Qt is halfway through making the application.
     std::fflush(nullptr);
     std::_Exit(kNoWindow);
@@ -138,7 +140,7 @@ WindowSystem chooseWindowSystem(const char* display, const char* waylandDisplay,
         return {isSet(waylandDisplay) ? QByteArrayLiteral("xcb;wayland") : QByteArrayLiteral("xcb"), {}};
     if (isSet(waylandDisplay))
         return {QByteArrayLiteral("wayland"), {}};
-    return {{}, QByteArrayLiteral("no display (DISPLAY and WAYLAND_DISPLAY are unset)")};
+    return {{}, _("no display (DISPLAY and WAYLAND_DISPLAY are unset)")};
 }
 
 WindowSystem chooseWindowSystem()
@@ -148,7 +150,7 @@ WindowSystem chooseWindowSystem()
 
 void tellCannotOpenWindow(const QByteArray& reason)
 {
-    std::fprintf(stderr, "tudod: cannot open the window: %s\n", reason.constData());
+    std::fprintf(stderr, _("tudod: cannot open the window: %s\n"), reason.constData());
 }
 
 QtArguments::QtArguments(char* program, const QByteArray& platform) : platform_(platform)

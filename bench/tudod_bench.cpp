@@ -253,33 +253,49 @@ double timeTaskRead(const std::string& name)
     return median(samples);
 }
 
+// UTF-16 LE with its mark, as Notepad saves "Unicode", of Latin-1 text.
+std::string asUtf16(const std::string& latin1)
+{
+    std::string bytes;
+    bytes.reserve(latin1.size() * 2);
+    for (const char c : latin1) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// A file of the task line and then lines of the letter until it has size bytes.
+void writeTaskFile(const fs::path& file, const std::string& task, char letter, std::size_t size, bool utf16)
+{
+    std::ofstream out(file, std::ios::binary);
+    const std::string line = std::string(62, letter) + "\r\n";
+    const std::string mark = utf16 ? "\xff\xfe" : "";
+    out << mark << (utf16 ? asUtf16(task) : task);
+    const std::string block = utf16 ? asUtf16(line) : line;
+    for (std::size_t written = mark.size() + task.size(); written < size; written += block.size())
+        out << block;
+}
+
 void benchTaskRead(const fs::path& root)
 {
     const fs::path folder = root / "tasks";
     fs::create_directories(folder);
     const std::string task = "Sorold fel a magyar \xe1llamalap\xedt\xe1s f\xf5 esem\xe9nyeit!\r\n";
-    {
-        std::ofstream small(folder / "small.txt", std::ios::binary);
-        small << task;
-        const std::string line(62, 'k');
-        while (static_cast<std::size_t>(small.tellp()) < 1024)
-            small << line << "\r\n";
-    }
-    {
-        std::ofstream big(folder / "big.txt", std::ios::binary);
-        big << task;
-        const std::string line(62, 'n');
-        for (std::size_t written = 0; written < 50u * 1024 * 1024; written += 64)
-            big << line << "\r\n";
-    }
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
-    const double small = timeTaskRead("small.txt");
-    const double big = timeTaskRead("big.txt");
+    for (const bool utf16 : {false, true}) {
+        writeTaskFile("small.txt", task, 'k', 1024, utf16);
+        writeTaskFile("big.txt", task, 'n', 50u * 1024 * 1024, utf16);
+        const double small = timeTaskRead("small.txt");
+        const double big = timeTaskRead("big.txt");
+        const char* const kind = utf16 ? " UTF-16" : "";
+        std::printf("task read, 1 KB%s file: %.2f us\n", kind, small);
+        std::printf("task read, 50 MB%s file: %.2f us\n", kind, big);
+        printCase(utf16 ? "task read of a 50 MB UTF-16 file" : "task read of a 50 MB file", big, small,
+                  utf16 ? "1 KB UTF-16 file" : "1 KB file", 2);
+    }
     fs::current_path(previous);
-    std::printf("task read, 1 KB file: %.2f us\n", small);
-    std::printf("task read, 50 MB file: %.2f us\n", big);
-    printCase("task read of a 50 MB file", big, small, "1 KB file", 2);
 }
 
 void benchReveal(const fs::path& root)

@@ -1,6 +1,7 @@
 #include "drill/question_file.h"
 
 #include "drill/errors.h"
+#include "drill/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,21 @@ namespace {
 constexpr char kCtrlZ = 26;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
+
+// Past every code point, so that no unit is taken for them.
+constexpr char32_t kNoUnit = 0xFFFFFFFF;
+constexpr char32_t kOddByte = 0xFFFFFFFE;
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isHighSurrogate(char32_t unit) noexcept
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t unit) noexcept
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 } // namespace
 
@@ -59,8 +75,28 @@ std::size_t QuestionFile::read(char* buffer, std::size_t size)
 }
 
 LineReader::LineReader(ByteSource& source, std::size_t blockSize)
-    : source_(source), buffer_(std::max<std::size_t>(blockSize, 1))
+    : source_(source), buffer_(std::max<std::size_t>(blockSize, 2))
 {
+}
+
+void LineReader::start()
+{
+    started_ = true;
+    // The mark's two bytes may come in two reads.
+    while (len_ < 2 && !exhausted_) {
+        const std::size_t n = source_.read(buffer_.data() + len_, buffer_.size() - len_);
+        if (n == 0)
+            exhausted_ = true;
+        len_ += n;
+    }
+    if (len_ < 2)
+        return;
+    const auto first = static_cast<unsigned char>(buffer_[0]);
+    const auto second = static_cast<unsigned char>(buffer_[1]);
+    if (first == 0xFF && second == 0xFE)
+        kind_ = Kind::Utf16Le;
+    else if (first == 0xFE && second == 0xFF)
+        kind_ = Kind::Utf16Be;
 }
 
 bool LineReader::fill()
@@ -78,11 +114,19 @@ bool LineReader::fill()
 
 bool LineReader::atEnd()
 {
+    if (!started_)
+        start();
+    if (kind_ == Kind::Utf16Le || kind_ == Kind::Utf16Be)
+        return atEndOfUtf16();
     return !fill() || buffer_[pos_] == kCtrlZ;
 }
 
 std::string LineReader::readLine()
 {
+    if (!started_)
+        start();
+    if (kind_ == Kind::Utf16Le || kind_ == Kind::Utf16Be)
+        return readUtf16Line();
     std::string line;
     lineEnd_ = LineEnd::None;
     while (fill()) {
@@ -122,6 +166,72 @@ std::string LineReader::readLine()
             lineEnd_ = LineEnd::CrLf;
         }
         break;
+    }
+    return line;
+}
+
+char32_t LineReader::nextUnit()
+{
+    if (haveAhead_) {
+        haveAhead_ = false;
+        return aheadUnit_;
+    }
+    if (!fill())
+        return kNoUnit;
+    const auto first = static_cast<unsigned char>(buffer_[pos_++]);
+    if (!fill())
+        return kOddByte;
+    const auto second = static_cast<unsigned char>(buffer_[pos_++]);
+    return kind_ == Kind::Utf16Le ? char32_t{first} | char32_t{second} << 8 : char32_t{first} << 8 | second;
+}
+
+bool LineReader::atEndOfUtf16()
+{
+    if (!haveAhead_) {
+        aheadUnit_ = nextUnit();
+        haveAhead_ = true;
+    }
+    return aheadUnit_ == kNoUnit || aheadUnit_ == static_cast<char32_t>(kCtrlZ);
+}
+
+std::string LineReader::readUtf16Line()
+{
+    std::string line;
+    lineEnd_ = LineEnd::None;
+    // A high surrogate waiting for the low one that makes it a pair.
+    char32_t high = 0;
+    for (;;) {
+        const char32_t unit = nextUnit();
+        if (high != 0) {
+            const char32_t waiting = high;
+            high = 0;
+            if (isLowSurrogate(unit)) {
+                appendUtf8(line, 0x10000 + ((waiting - 0xD800) << 10) + (unit - 0xDC00));
+                continue;
+            }
+            appendUtf8(line, kReplacement);
+        }
+        if (unit == kNoUnit)
+            break;
+        if (unit == static_cast<char32_t>(kCtrlZ)) {
+            exhausted_ = true;
+            pos_ = len_;
+            break;
+        }
+        if (unit == static_cast<char32_t>(kCR)) {
+            lineEnd_ = LineEnd::Cr;
+            aheadUnit_ = nextUnit();
+            haveAhead_ = aheadUnit_ != static_cast<char32_t>(kLF);
+            if (!haveAhead_)
+                lineEnd_ = LineEnd::CrLf;
+            break;
+        }
+        if (isHighSurrogate(unit))
+            high = unit;
+        else if (unit == kOddByte || isLowSurrogate(unit))
+            appendUtf8(line, kReplacement);
+        else
+            appendUtf8(line, unit);
     }
     return line;
 }

@@ -1,9 +1,15 @@
 // Reading question files: the first line is the task, every later line the
-// crib, and the first Ctrl-Z ends the file. Lines are returned as the file's
-// bytes. The first line end decides how lines end: a lone LF before any CR
-// makes a Linux file, whose lines end at LF or CR LF (a lone CR stays in the
-// line); otherwise, as in files from Windows tools, a line ends at CR LF or
-// a lone CR (a lone LF stays in the line).
+// crib, and the first Ctrl-Z ends the file. Lines of an 8-bit file are
+// returned as the file's bytes. The first line end decides how they end: a
+// lone LF before any CR makes a Linux file, whose lines end at LF or CR LF (a
+// lone CR stays in the line); otherwise, as in files from Windows tools, a
+// line ends at CR LF or a lone CR (a lone LF stays in the line).
+//
+// A file that opens with a UTF-16 byte-order mark (FF FE or FE FF, as Notepad
+// saves "Unicode") is UTF-16 in that order. Its lines end as a Windows
+// file's, counted in UTF-16 units, and are returned as UTF-8, the mark too,
+// so that the task drops it as it drops a UTF-8 one. An unpaired surrogate,
+// or an odd byte at the end, becomes U+FFFD.
 #pragma once
 
 #include <cstddef>
@@ -46,10 +52,11 @@ enum class LineEnd { None, Cr, CrLf, Lf };
 class LineReader {
 public:
     // blockSize is a test hook: the fuzzer makes it small, so that line ends
-    // fall on the blocks' boundaries.
+    // fall on the blocks' boundaries. A block holds two bytes at least, for
+    // the byte-order mark.
     explicit LineReader(ByteSource& source, std::size_t blockSize = 64 * 1024);
 
-    // No byte left, or the next one is Ctrl-Z.
+    // No byte left, or the next character is Ctrl-Z.
     bool atEnd();
     // The next line without its line end; an empty line at the end.
     std::string readLine();
@@ -57,9 +64,14 @@ public:
     LineEnd lineEnd() const noexcept { return lineEnd_; }
 
 private:
-    enum class Kind { Undecided, Windows, Linux };
+    enum class Kind { Undecided, Windows, Linux, Utf16Le, Utf16Be };
 
     bool fill();
+    void start();
+    // The next UTF-16 unit; kOddByte for a lone last byte, kNoUnit at the end.
+    char32_t nextUnit();
+    bool atEndOfUtf16();
+    std::string readUtf16Line();
 
     ByteSource& source_;
     Kind kind_ = Kind::Undecided;
@@ -67,6 +79,10 @@ private:
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool exhausted_ = false;
+    bool started_ = false;
+    // A UTF-16 unit read ahead to see whether it is LF or Ctrl-Z.
+    char32_t aheadUnit_ = 0;
+    bool haveAhead_ = false;
     LineEnd lineEnd_ = LineEnd::None;
 };
 

@@ -28,20 +28,6 @@ constexpr char16_t kCp1250High[128] = {
 };
 // clang-format on
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The length of the well-formed UTF-8 sequence that bytes begin with; 0 when
 // they begin with none.
 std::size_t utf8SequenceLength(std::string_view bytes) noexcept
@@ -79,6 +65,25 @@ std::size_t utf8SequenceLength(std::string_view bytes) noexcept
 
 } // namespace
 
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 bool isValidUtf8(std::string_view bytes) noexcept
 {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -93,13 +98,15 @@ bool isValidUtf8(std::string_view bytes) noexcept
 void decodeFileName(std::string_view bytes, std::u16string& out)
 {
     out.clear();
+    if (!isValidUtf8(bytes)) {
+        for (const char ch : bytes) {
+            const auto b = static_cast<unsigned char>(ch);
+            out += b < 0x80 ? char16_t{b} : kCp1250High[b - 0x80];
+        }
+        return;
+    }
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t length = utf8SequenceLength(bytes.substr(i));
-        if (length == 0) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i);
         char32_t cp = length == 1 ? p[0] : p[0] & (0x7F >> length);
         for (std::size_t k = 1; k < length; ++k)

@@ -10,6 +10,9 @@ namespace drill {
 
 bool isValidUtf8(std::string_view bytes) noexcept;
 
+// Appends the code point, which is no surrogate, as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
+
 // Appends the line's text, as UTF-8, to out.
 void appendDecodedLine(std::string& out, std::string_view bytes);
 
@@ -20,9 +23,10 @@ std::string decodeLine(std::string_view bytes);
 // is Windows-1250 after the mark would decode the mark as "ď»ż".
 std::string_view withoutByteOrderMark(std::string_view firstLine) noexcept;
 
-// A file name's bytes as UTF-16 in out, the way the window shows names:
-// each byte that begins no well-formed UTF-8 sequence becomes U+FFFD. Fills
-// a buffer that the caller keeps, as the file list decodes thousands.
+// A file name's bytes as UTF-16 in out, decoded as a line is: UTF-8 when
+// valid, else Windows-1250, as in folders unpacked from a Hungarian Windows.
+// The window shows names so and the list sorts them so. Fills a buffer that
+// the caller keeps, as the file list decodes thousands.
 void decodeFileName(std::string_view bytes, std::u16string& out);
 
 } // namespace drill

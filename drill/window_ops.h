@@ -2,8 +2,8 @@
 // run against a fake window in tests.
 //
 // Texts: captions and item names are in the file system's bytes (the window
-// decodes them as the system does); the task and the crib are UTF-8, already
-// decoded from the question file.
+// decodes them as a question file's line); the task and the crib are UTF-8,
+// already decoded from the question file.
 #pragma once
 
 #include "drill/state.h"

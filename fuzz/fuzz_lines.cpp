@@ -5,7 +5,9 @@
 // first Ctrl-Z, whatever block sizes the reads come in; lines end as the
 // file's first line end says (LF and CR LF in a Linux file, CR and CR LF
 // otherwise); and every line decodes to valid UTF-8 that maps back to the
-// line's bytes.
+// line's bytes. A file that opens with a UTF-16 mark gives instead, put back
+// together, its text up to the first Ctrl-Z as UTF-8, as worked out here
+// on its own, with lines that end as a Windows file's.
 #include "drill/errors.h"
 #include "drill/question_file.h"
 #include "drill/text.h"
@@ -115,6 +117,54 @@ const std::vector<std::string>& singleBytes()
     return table;
 }
 
+void putUtf8(std::string& out, char32_t cp)
+{
+    const auto put = [&out](unsigned value) { out += static_cast<char>(value); };
+    if (cp < 0x80) {
+        put(cp);
+    } else if (cp < 0x800) {
+        put(0xC0 | (cp >> 6));
+        put(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        put(0xE0 | (cp >> 12));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
+    } else {
+        put(0xF0 | (cp >> 18));
+        put(0x80 | ((cp >> 12) & 0x3F));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
+    }
+}
+
+// A UTF-16 file's text, the mark included, up to the first Ctrl-Z, as UTF-8;
+// an unpaired surrogate and an odd last byte as U+FFFD.
+std::string utf16Text(std::string_view bytes, bool littleEndian)
+{
+    std::vector<char32_t> units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(littleEndian ? (b << 8 | a) : (a << 8 | b));
+    }
+    const bool odd = bytes.size() % 2 != 0;
+    std::string text;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char32_t u = units[i];
+        if (u == 0x1A)
+            return text;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            putUtf8(text, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            putUtf8(text, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+        }
+    }
+    if (odd)
+        putUtf8(text, 0xFFFD);
+    return text;
+}
+
 void checkDecoding(std::string_view bytes)
 {
     const std::string decoded = drill::decodeLine(bytes);
@@ -150,15 +200,19 @@ void checkDecoding(std::string_view bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::string_view beforeCtrlZ = input.substr(0, input.find('\x1a'));
+    const bool utf16le = input.substr(0, 2) == "\xff\xfe";
+    const bool utf16 = utf16le || input.substr(0, 2) == "\xfe\xff";
+    const std::string text = utf16 ? utf16Text(input, utf16le) : std::string(input.substr(0, input.find('\x1a')));
 
     const Lines whole = readLines(input, 64 * 1024, std::string::npos);
-    check(whole.joined == beforeCtrlZ, "lines and line ends give the input up to the first Ctrl-Z");
+    check(whole.joined == text, "lines and line ends give the text up to the first Ctrl-Z");
     // Found here without the reader: a lone LF first makes a Linux file.
-    const std::size_t firstEnd = beforeCtrlZ.find_first_of("\r\n");
-    const bool linuxFile = firstEnd != std::string_view::npos && beforeCtrlZ[firstEnd] == '\n';
-    const auto checkLine = [linuxFile](const std::string& line, drill::LineEnd end) {
+    const std::size_t firstEnd = text.find_first_of("\r\n");
+    const bool linuxFile = !utf16 && firstEnd != std::string_view::npos && text[firstEnd] == '\n';
+    const auto checkLine = [linuxFile, utf16](const std::string& line, drill::LineEnd end) {
         check(line.find('\x1a') == std::string::npos, "no Ctrl-Z inside a line");
+        if (utf16)
+            check(drill::isValidUtf8(line), "a UTF-16 file's lines are UTF-8");
         if (linuxFile) {
             check(line.find('\n') == std::string::npos, "no LF inside a line of a Linux file");
             check(end != drill::LineEnd::Cr, "a lone CR ends no line of a Linux file");
@@ -177,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Block and read sizes must not matter: every CR, LF and Ctrl-Z lands
     // on a boundary somewhere.
     for (const auto& [blockSize, maxRead] :
-         {std::pair<std::size_t, std::size_t>{1, std::string::npos}, {2, 3}, {3, 5}, {128, 7}}) {
+         {std::pair<std::size_t, std::size_t>{1, std::string::npos}, {2, 1}, {2, 3}, {3, 5}, {128, 7}}) {
         const Lines other = readLines(input, blockSize, maxRead);
         check(other.task == whole.task && other.crib == whole.crib, "block sizes do not change the lines");
     }

@@ -30,8 +30,8 @@ TEST(FileList, ListsRegularTxtFilesSorted)
     std::filesystem::create_symlink("dir.txt", dir.path() / "dirlink.txt");
 
     EXPECT_EQ(drill::listQuestionFiles(".", "C.UTF-8"),
-              (std::vector<std::string>{"A.TXT", "b.txt", "c.Txt", "link.txt", "unreadable.txt", "with space.txt",
-                                        "\xe1rv\xedz.txt"}));
+              (std::vector<std::string>{"A.TXT", "\xe1rv\xedz.txt", "b.txt", "c.Txt", "link.txt", "unreadable.txt",
+                                        "with space.txt"}));
 }
 
 TEST(FileList, ReadingTheFolderLeavesNoDescriptorOpen)
@@ -163,32 +163,32 @@ TEST_P(FileNameOrder, SortsFromAnyStartingOrder)
 }
 
 // Accents next to their letter, case ignored with ties by bytes ("Zene" is
-// 'Z', before 'z'), digit runs by value, and names that are not UTF-8 by
-// their U+FFFD, which collates after every letter; punctuation comes before
-// digits, digits before letters. Hungarian has cs after c and ö after o as
-// letters of their own.
+// 'Z', before 'z'), digit runs by value, and names that are not UTF-8 as
+// their Windows-1250 text (0xFF is the symbol U+02D9); punctuation and
+// symbols come before digits, digits before letters. Hungarian has cs after
+// c and ö after o as letters of their own.
 INSTANTIATE_TEST_SUITE_P(
     Table, FileNameOrder,
-    ::testing::Values(OrderCase{"hungarian",
-                                "hu_HU.UTF-8",
-                                {"2.txt", "10.txt", "algebra.txt", "\xc3\x81lgebra.txt", "alma.txt", "cukor.txt",
-                                 "csiga.txt", "feladat 2.txt", "feladat 10.txt", "ostor.txt", "ozon.txt",
-                                 "\xc3\xb6t.txt", "Zene.txt", "zene.txt", "zsemle.txt", "\xff.txt", "\xe1rv\xedz.txt"}},
-                      OrderCase{"c_utf8",
-                                "C.UTF-8",
-                                {"2.txt", "10.txt", "algebra.txt", "\xc3\x81lgebra.txt", "alma.txt", "csiga.txt",
-                                 "cukor.txt", "feladat 2.txt", "feladat 10.txt", "ostor.txt", "\xc3\xb6t.txt",
-                                 "ozon.txt", "Zene.txt", "zene.txt", "zsemle.txt", "\xff.txt", "\xe1rv\xedz.txt"}},
-                      OrderCase{"posix_name_with_modifier", "hu_HU.UTF-8@euro", {"cukor.txt", "csiga.txt"}},
-                      OrderCase{"plain_c_is_the_root_order", "C", {"alma.txt", "Alma2.txt", "\xc3\x81lom.txt"}},
-                      // U+00E1 is C3 A1 and U+00E0 is C3 A0: the bytes would put
-                      // the grave first, the accents' own order puts it last.
-                      OrderCase{"acute_before_grave_against_the_bytes",
-                                "C.UTF-8",
-                                {"a.txt", "\xc3\xa1.txt", "\xc3\xa0.txt", "b.txt"}},
-                      OrderCase{"acute_before_grave_in_hungarian_too",
-                                "hu_HU.UTF-8",
-                                {"\xc3\xa1 1.txt", "\xc3\xa0 1.txt", "\xc3\xa1 2.txt"}}),
+    ::testing::Values(
+        OrderCase{"hungarian",
+                  "hu_HU.UTF-8",
+                  {"\xff.txt", "2.txt", "10.txt", "algebra.txt", "\xc3\x81lgebra.txt", "alma.txt", "\xe1rv\xedz.txt",
+                   "cukor.txt", "csiga.txt", "feladat 2.txt", "feladat 10.txt", "ostor.txt", "ozon.txt",
+                   "\xc3\xb6t.txt", "\xf6v.txt", "Zene.txt", "zene.txt", "zsemle.txt"}},
+        OrderCase{"c_utf8",
+                  "C.UTF-8",
+                  {"\xff.txt", "2.txt", "10.txt", "algebra.txt", "\xc3\x81lgebra.txt", "alma.txt", "\xe1rv\xedz.txt",
+                   "csiga.txt", "cukor.txt", "feladat 2.txt", "feladat 10.txt", "ostor.txt", "\xc3\xb6t.txt",
+                   "\xf6v.txt", "ozon.txt", "Zene.txt", "zene.txt", "zsemle.txt"}},
+        OrderCase{"posix_name_with_modifier", "hu_HU.UTF-8@euro", {"cukor.txt", "csiga.txt"}},
+        OrderCase{"plain_c_is_the_root_order", "C", {"alma.txt", "Alma2.txt", "\xc3\x81lom.txt"}},
+        // U+00E1 is C3 A1 and U+00E0 is C3 A0: the bytes would put
+        // the grave first, the accents' own order puts it last.
+        OrderCase{
+            "acute_before_grave_against_the_bytes", "C.UTF-8", {"a.txt", "\xc3\xa1.txt", "\xc3\xa0.txt", "b.txt"}},
+        OrderCase{"acute_before_grave_in_hungarian_too",
+                  "hu_HU.UTF-8",
+                  {"\xc3\xa1 1.txt", "\xc3\xa0 1.txt", "\xc3\xa1 2.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Names equal but for case have equal keys: their bytes decide, in

@@ -30,6 +30,32 @@ Question readBoth(const std::string& bytes, std::size_t maxRead)
     return q;
 }
 
+// A UTF-16 file: the mark, then the units in that order.
+std::string utf16(std::u16string_view units, bool littleEndian)
+{
+    std::string bytes = littleEndian ? "\xff\xfe" : "\xfe\xff";
+    for (const char16_t unit : units) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
+    }
+    return bytes;
+}
+
+std::string le(std::u16string_view units)
+{
+    return utf16(units, true);
+}
+
+std::string be(std::u16string_view units)
+{
+    return utf16(units, false);
+}
+
+// A UTF-16 file's mark, as UTF-8 at the start of its task.
+const std::string kMark = "\xef\xbb\xbf";
+
 struct LineCase {
     const char* name;
     std::string bytes;
@@ -73,6 +99,43 @@ const LineCase kLineCases[] = {
     {"one_line_with_end", "task\r\n", "task", {}},
     {"blank_line_counts", "a\r\n  \r\n", "a", {"  "}},
     {"NUL_and_high_bytes_are_kept", "t\0\xff\r\n\x81"s, "t\0\xff"s, {"\x81"}},
+    // UTF-16, given as UTF-8; its lines end as a Windows file's, in units.
+    {"utf16le_CrLf", le(u"\u00e1rv\u00edz\r\n\u0151\r\nc"), kMark + "\xc3\xa1rv\xc3\xadz", {"\xc5\x91", "c"}},
+    {"utf16be_CrLf", be(u"\u00e1rv\u00edz\r\n\u0151\r\nc"), kMark + "\xc3\xa1rv\xc3\xadz", {"\xc5\x91", "c"}},
+    {"utf16le_lone_Cr_ends_a_line", le(u"a\rb\r\rc"), kMark + "a", {"b", "", "c"}},
+    {"utf16be_lone_Lf_stays_even_first", be(u"a\nb\r\nc\nd\r"), kMark + "a\nb", {"c\nd"}},
+    {"utf16le_CtrlZ_ends_the_file", le(u"a\r\nb\x1a\r\nc"), kMark + "a", {"b"}},
+    // 0x1A as the other byte of a unit is no Ctrl-Z, nor 0x0D no CR.
+    {"utf16be_CtrlZ_and_Cr_bytes_in_other_units", be(u"\u1a0d\u0d1a\r\nb"), kMark + "\xe1\xa8\x8d\xe0\xb4\x9a", {"b"}},
+    {"utf16le_CtrlZ_first",
+     le(u"\x1a"
+        u"a"),
+     kMark,
+     {}},
+    {"utf16le_odd_byte_at_the_end", le(u"a\r\nb") + "c", kMark + "a", {"b\xef\xbf\xbd"}},
+    {"utf16be_odd_byte_after_a_line_end", be(u"a\r\n") + "c", kMark + "a", {"\xef\xbf\xbd"}},
+    {"utf16le_surrogate_pair", le(u"\U0001F600!\r\n\U00010348"), kMark + "\xf0\x9f\x98\x80!", {"\xf0\x90\x8d\x88"}},
+    {"utf16be_unpaired_surrogates",
+     be(u"\xd83d"
+        u"a\xde00\r\nb\xd83d\r\n\xd83d"),
+     kMark
+         + "\xef\xbf\xbd"
+           "a\xef\xbf\xbd",
+     {"b\xef\xbf\xbd", "\xef\xbf\xbd"}},
+    {"utf16le_high_surrogate_before_an_odd_byte", le(u"\xd83d") + "c", kMark + "\xef\xbf\xbd\xef\xbf\xbd", {}},
+    {"utf16le_mark_alone", le(u""), kMark, {}},
+    {"utf16be_mark_alone", be(u""), kMark, {}},
+    {"utf16le_empty_lines_after_the_mark", le(u"\r\n\r\n"), kMark, {""}},
+    {"utf16le_second_mark_is_text",
+     le(u"\ufeff"
+        u"a"),
+     kMark + kMark + "a",
+     {}},
+    {"utf16le_NUL_is_kept", le(u"\0\r\n"s), kMark + "\0"s, {}},
+    // No mark at the very start: 8-bit, as ever.
+    {"one_byte_of_a_mark_is_text", "\xff", "\xff", {}},
+    {"mark_bytes_after_the_start_are_text", "a\xff\xfe\r\nb\xfe\xff", "a\xff\xfe", {"b\xfe\xff"}},
+    {"Ff_Ff_is_text", "\xff\xffx\ny", "\xff\xffx", {"y"}},
 };
 
 std::string caseName(const ::testing::TestParamInfo<LineReading::ParamType>& info)
@@ -94,17 +157,34 @@ TEST(LineReading, LongLineHasNoLimit)
     EXPECT_EQ(q.crib[0], longLine);
 }
 
+TEST(LineReading, LongUtf16LineHasNoLimit)
+{
+    const std::u16string longLine(1'000'000, u'\u0151');
+    const Question q = readBoth(le(longLine + u"\r\n" + longLine), 4097);
+    std::string utf8;
+    for (std::size_t i = 0; i < longLine.size(); ++i)
+        utf8 += "\xc5\x91";
+    EXPECT_EQ(q.task, kMark + utf8);
+    ASSERT_EQ(q.crib.size(), 1u);
+    EXPECT_EQ(q.crib[0], utf8);
+}
+
+// In "two", in an 8-bit file and in a UTF-16 one.
 TEST(LineReading, FailureMidCribKeepsTheLinesBefore)
 {
-    MemorySource source("task\r\none\r\ntwo\r\nthree\r\n", {.failAfter = 13});
-    std::vector<std::string> got;
-    try {
-        drill::readCrib(source, [&got](std::string_view line) { got.emplace_back(line); });
-        FAIL() << "no error";
-    } catch (const drill::InOutError& e) {
-        EXPECT_STREQ(e.what(), "I/O error 5");
+    for (const auto& [bytes, failAfter] : {std::pair<std::string, std::size_t>{"task\r\none\r\ntwo\r\nthree\r\n", 13},
+                                           {le(u"task\r\none\r\ntwo\r\n"), 26}}) {
+        SCOPED_TRACE(failAfter);
+        MemorySource source(bytes, {.failAfter = failAfter});
+        std::vector<std::string> got;
+        try {
+            drill::readCrib(source, [&got](std::string_view line) { got.emplace_back(line); });
+            FAIL() << "no error";
+        } catch (const drill::InOutError& e) {
+            EXPECT_STREQ(e.what(), "I/O error 5");
+        }
+        EXPECT_EQ(got, (std::vector<std::string>{"one"}));
     }
-    EXPECT_EQ(got, (std::vector<std::string>{"one"}));
 }
 
 struct ErrnoCase {

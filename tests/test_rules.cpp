@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+using namespace std::string_literals;
 using drill::Answer;
 using drill::Caption;
 using drill::Colour;
@@ -131,7 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TaskCase{"only_one_mark_goes", "\xef\xbb\xbf\xef\xbb\xbfx", "\xef\xbb\xbfx"},
                       TaskCase{"a_mark_inside_the_line_stays", "x\xef\xbb\xbf", "x\xef\xbb\xbf"},
                       // Two of its three bytes are no mark: Windows-1250 text.
-                      TaskCase{"half_a_mark_is_text", "\xef\xbbx", "\xc4\x8f\xc2\xbbx"}),
+                      TaskCase{"half_a_mark_is_text", "\xef\xbbx", "\xc4\x8f\xc2\xbbx"},
+                      // Notepad's "Unicode" and "Unicode big endian".
+                      TaskCase{"utf16le", "\xff\xfe\xe1\0r\0v\0\r\0\n\0x\0"s, "\xc3\xa1rv"},
+                      TaskCase{"utf16be", "\xfe\xff\0\xe1\0r\0v\0\r\0\n\0x"s, "\xc3\xa1rv"},
+                      TaskCase{"utf16_only_one_mark_goes", "\xff\xfe\xff\xfex\0"s, "\xef\xbb\xbfx"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rules, CountdownRunsToTheRedZeroAndStops)
@@ -406,7 +411,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "b\n"},
                       // Line breaks kept inside a line would break the pane's line.
                       RevealCase{"inner_Lf_of_a_windows_file_is_a_blank", "task\r\nb\nc\r\n\nd", "b c\n d\n"},
-                      RevealCase{"inner_Cr_of_a_linux_file_is_a_blank", "task\nb\rc\n\rd\r", "b c\n d \n"}),
+                      RevealCase{"inner_Cr_of_a_linux_file_is_a_blank", "task\nb\rc\n\rd\r", "b c\n d \n"},
+                      RevealCase{"utf16_crib_inner_Lf_is_a_blank", "\xff\xfet\0\r\0\n\0\xe1\0\n\0b\0\r\0c\0"s,
+                                 "\xc3\xa1 b\nc\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)

@@ -43,24 +43,46 @@ struct FileNameCase {
 
 class FileNameDecoding : public ::testing::TestWithParam<FileNameCase> {};
 
-TEST_P(FileNameDecoding, Utf8WithEachStrayByteReplaced)
+TEST_P(FileNameDecoding, AsALineIs)
 {
     std::u16string text = u"left over";
     drill::decodeFileName(GetParam().bytes, text);
     EXPECT_EQ(text, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileNameDecoding,
-                         ::testing::Values(FileNameCase{"utf8", "\xc3\xa1rv\xc3\xadz \xc5\x91.txt",
-                                                        u"\u00e1rv\u00edz \u0151.txt"},
-                                           FileNameCase{"latin_bytes", "\xe1rv\xedz.txt", u"\ufffdrv\ufffdz.txt"},
-                                           // Each byte of a cut-off sequence on its own.
-                                           FileNameCase{"truncated_sequence", "\xe1\x80x", u"\ufffd\ufffdx"},
-                                           FileNameCase{"overlong", "\xc0\xaf", u"\ufffd\ufffd"},
-                                           FileNameCase{"surrogate", "\xed\xa0\x80", u"\ufffd\ufffd\ufffd"},
-                                           FileNameCase{"three_bytes", "\xe2\x82\xac", u"\u20ac"},
-                                           FileNameCase{"four_bytes_make_a_pair", "\xf0\x9f\x98\x80", u"\U0001F600"},
-                                           FileNameCase{"empty", "", u""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileNameDecoding,
+    ::testing::Values(FileNameCase{"utf8", "\xc3\xa1rv\xc3\xadz \xc5\x91.txt", u"\u00e1rv\u00edz \u0151.txt"},
+                      FileNameCase{"cp1250", "\xe1rv\xedzt\xfbr\xf5 \x8a.txt",
+                                   u"\u00e1rv\u00edzt\u0171r\u0151 \u0160.txt"},
+                      // One stray byte makes the whole name Windows-1250.
+                      FileNameCase{"utf8_with_a_stray_byte", "\xc3\xa1\xe1", u"\u0102\u02c7\u00e1"},
+                      FileNameCase{"truncated_sequence", "\xe1\x80x", u"\u00e1\u20acx"},
+                      FileNameCase{"overlong", "\xc0\xaf", u"\u0154\u017b"},
+                      FileNameCase{"surrogate", "\xed\xa0\x80", u"\u00ed\u00a0\u20ac"},
+                      FileNameCase{"undefined_byte", "\x81.txt", u"\ufffd.txt"},
+                      FileNameCase{"three_bytes", "\xe2\x82\xac", u"\u20ac"},
+                      FileNameCase{"four_bytes_make_a_pair", "\xf0\x9f\x98\x80", u"\U0001F600"},
+                      FileNameCase{"empty", "", u""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Both decoders give the same text, the one as UTF-8, the other as UTF-16.
+TEST(FileNameDecoding, SameTextAsTheLine)
+{
+    for (const std::string bytes :
+         {"\xe1rv\xedz.txt", "\xe1\x80x", "\xf0\x90\x80", "\xf4\x90\x80\x80", "a\200\200b", "\xf8\x88\x80\x80\x80",
+          "\xef\xbf\xbf\xc3\xa1", "\xf0\x9f\x98\x80", "\x81\x83\x88\x90\x98"}) {
+        std::u16string name;
+        drill::decodeFileName(bytes, name);
+        std::string utf8;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            char32_t cp = name[i];
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < name.size())
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (name[++i] - 0xDC00);
+            drill::appendUtf8(utf8, cp);
+        }
+        EXPECT_EQ(utf8, drill::decodeLine(bytes)) << bytes;
+    }
+}
 
 } // namespace

@@ -2,8 +2,6 @@
 #include "tests/drawn_widths.h"
 #include "tests/widget_fixture.h"
 
-#include "drill/text.h"
-
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QHash>
@@ -59,7 +57,6 @@ private Q_SLOTS:
     void drillStartRunsOnce();
     void tabOrder();
     void fileList();
-    void namesSortAsTheListShowsThem();
     void fileListWithoutAThread();
     void folderThreadsErrorGoesToTheHandler();
     void doubleClickPosesThatFile();
@@ -419,19 +416,6 @@ void TestTForm1::fileList()
     f.form().hide();
     f.form().show();
     QCOMPARE(list->model()->rowCount(), 5);
-}
-
-void TestTForm1::namesSortAsTheListShowsThem()
-{
-    // The order decodes names without Qt; it must decode them as the list does.
-    for (const QByteArray& name :
-         {QByteArray("\xe1rv\xedz.txt"), QByteArray("\xe1\x80x"), QByteArray("\xf0\x90\x80"), QByteArray("\xc0\xaf"),
-          QByteArray("\xed\xa0\x80"), QByteArray("\xf4\x90\x80\x80"), QByteArray("a\200\200b"),
-          QByteArray("\xf8\x88\x80\x80\x80"), QByteArray("\xef\xbf\xbf\xc3\xa1"), QByteArray("\xf0\x9f\x98\x80")}) {
-        std::u16string decoded;
-        drill::decodeFileName(std::string_view(name.data(), static_cast<std::size_t>(name.size())), decoded);
-        QCOMPARE(QString::fromStdU16String(decoded), QFile::decodeName(name));
-    }
 }
 
 void TestTForm1::fileListWithoutAThread()

@@ -1,8 +1,9 @@
 #include "ui/controls.h"
 
+#include "drill/text.h"
+
 #include <QAccessible>
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,7 +18,9 @@ constexpr int kItemIndent = 2;
 
 QString systemText(std::string_view bytes)
 {
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    std::u16string text;
+    drill::decodeFileName(bytes, text);
+    return QString::fromStdU16String(text);
 }
 
 void DblClickPane::mouseDoubleClickEvent(QMouseEvent* event)

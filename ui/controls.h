@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-// Text in the file system's bytes (file names), decoded as the system does.
+// Text in the file system's bytes (file names), decoded as a question
+// file's line is, so that a Windows-1250 name shows as Windows showed it.
 QString systemText(std::string_view bytes);
 
 // A pane that reports a double-click after it has done its own (selecting

@@ -43,11 +43,29 @@ check "the scalable icon is an SVG that renders" \
     sh -c "rsvg-convert --width 96 --height 96 '$svg' | file -b - | grep -q '^PNG image data, 96 x 96,'"
 check "the example question files are installed" test -s "$usr/share/doc/tudod/examples/01_masodfoku.txt"
 
+# Found beside the program under any prefix, such as ~/.local; the locale
+# is the one the build makes for the tests.
+check "the installed program finds its Hungarian catalogue" \
+    sh -c "LOCPATH='$build/tests/locales' LC_ALL=hu_HU.UTF-8 '$usr/bin/tudod' --help | head -n 1 | grep -qx 'Használat: tudod \[KAPCSOLÓ\] \[MAPPA\]'"
+check "the installed program speaks English otherwise" \
+    sh -c "env -u LANGUAGE LC_ALL=C.UTF-8 '$usr/bin/tudod' --help | head -n 1 | grep -qx 'Usage: tudod \[OPTION\] \[FOLDER\]'"
+
 # groff's warnings, asked for as Debian's package checker asks, then the
-# page as a reader sees it.
-LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$manual" >/dev/null 2>"$work/man.log"
-check "the manual page renders without warnings" test ! -s "$work/man.log"
-sed 's/^/# /' "$work/man.log"
+# page as a reader sees it; the Hungarian page where man looks for it under
+# a Hungarian locale.
+hungarian=$usr/share/man/hu/man1/tudod.1.gz
+for page in "$manual" "$hungarian"; do
+    LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/man.log"
+    check "the manual page ${page#"$usr"/} renders without warnings" test ! -s "$work/man.log"
+    sed 's/^/# /' "$work/man.log"
+done
+rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$hungarian" 2>/dev/null)
+for section in NÉV ÁTTEKINTÉS LEÍRÁS KAPCSOLÓK KÉRDÉSFÁJLOK BILLENTYŰK KÖRNYEZET FÁJLOK "KILÉPÉSI ÁLLAPOT"; do
+    check "the Hungarian manual page has $section" grep -qx "$section" <<<"$rendered"
+done
+for option in --choose-folder --help --version; do
+    check "the Hungarian manual page tells of $option" grep -q -- "$option" <<<"$rendered"
+done
 rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manual" 2>/dev/null)
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS "QUESTION FILES" KEYS FILES "EXIT STATUS"; do
     check "the manual page has $section" grep -qx "$section" <<<"$rendered"

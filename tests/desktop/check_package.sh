@@ -39,6 +39,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in ./usr/bin/tudod "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
     ./usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/tudod.png \
     ./usr/share/icons/hicolor/scalable/apps/tudod.svg ./usr/share/man/man1/tudod.1.gz \
+    ./usr/share/man/hu/man1/tudod.1.gz ./usr/share/locale/hu/LC_MESSAGES/tudod.mo \
     ./usr/share/doc/tudod/copyright ./usr/share/doc/tudod/changelog.gz; do
     check "it holds $path" grep -qx "$path" <<<"$contents"
 done
@@ -48,6 +49,8 @@ mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 check "the program's --version is the package's $version, with no display" \
     [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/tudod" --version)" = "tudod $version" ]
+check "the packaged program speaks Hungarian from its packaged catalogue" \
+    sh -c "LOCPATH='$build/tests/locales' LC_ALL=hu_HU.UTF-8 '$work/root/usr/bin/tudod' --help | head -n 1 | grep -qx 'Használat: tudod \[KAPCSOLÓ\] \[MAPPA\]'"
 check "the AppStream release is the package's version" \
     grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/$id.metainfo.xml"
 check "the changelog's newest entry is the package's version" \

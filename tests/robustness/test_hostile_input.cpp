@@ -152,6 +152,7 @@ private Q_SLOTS:
     void content();
     void changedAfterStartUp_data();
     void changedAfterStartUp();
+    void oddNames_data();
     void oddNames();
     void descriptorsRunOut();
     void hundredThousandFiles();
@@ -183,6 +184,15 @@ void TestHostileInput::content_data()
     const QString cut(TForm1::kTaskBoxLength - 1, QLatin1Char('x'));
     QTest::newRow("task cut before a character it cannot hold whole")
         << cut.toLatin1() + "\xf0\x9f\x98\x80 more" << cut << QString();
+    // UTF-16 is cut as the other files are, by the same box.
+    QByteArray utf16("\xff\xfe");
+    const QString utf16Task = cut + QStringLiteral(u"\U0001F600 more");
+    for (const QChar unit : utf16Task + QStringLiteral(u"\r\n\u00e1\nb")) {
+        utf16 += static_cast<char>(unit.unicode() & 0xFF);
+        utf16 += static_cast<char>(unit.unicode() >> 8);
+    }
+    QTest::newRow("utf16 task cut before a character it cannot hold whole")
+        << utf16 << cut << QStringLiteral(u"\u00e1 b\n");
     // A line with no break in it is the hardest for wrapping: the time to
     // lay it out used to grow with the square of its length (hours here).
     const QByteArray unbroken(kUnbrokenLine, 'x');
@@ -281,42 +291,57 @@ void TestHostileInput::changedAfterStartUp()
     QCOMPARE(openDescriptorCount(), descriptors);
 }
 
+void TestHostileInput::oddNames_data()
+{
+    // Each name's bytes, then its text as the list shows it, in the list's
+    // order. "4 ..." is 255 bytes, the longest name there can be.
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("odd names") << QList<QByteArray>{"1 with  spaces .txt", "2 line\nbreak.txt", "3 \xff.txt",
+                                                    "3 \xfe.txt", "4 " + QByteArray(251 - 2, 'n') + ".txt"}
+                               << QStringList{QStringLiteral("1 with  spaces .txt"),
+                                              QStringLiteral("2 line\nbreak.txt"), QStringLiteral(u"3 \u02d9.txt"),
+                                              QStringLiteral(u"3 \u0163.txt"),
+                                              QStringLiteral("4 ") + QString(251 - 2, QLatin1Char('n'))
+                                                  + QStringLiteral(".txt")};
+    // As unpacked from an archive made on a Hungarian Windows, beside UTF-8
+    // names: sorted by the text shown, not by the bytes.
+    QTest::newRow("Windows-1250 names")
+        << QList<QByteArray>{"alma.txt", "\xe1rv\xedzt\xfbr\xf5 t\xfck\xf6rf\xfar\xf3g\xe9p.txt", "b\xc3\xa9ka.txt",
+                             "\xd6t \x8a\xe1rga.txt", "zene.txt"}
+        << QStringList{QStringLiteral("alma.txt"), QStringLiteral(u"árvíztűrő tükörfúrógép.txt"),
+                       QStringLiteral(u"béka.txt"), QStringLiteral(u"Öt \u0160árga.txt"), QStringLiteral("zene.txt")};
+}
+
 void TestHostileInput::oddNames()
 {
-    // In the list's order. The two with a byte that is no UTF-8 show alike
-    // and still open their own files.
-    const QByteArray names[] = {
-        "1 with  spaces .txt",
-        "2 line\nbreak.txt",
-        "3 \xfe.txt",
-        "3 \xff.txt",
-        "4 " + QByteArray(251 - 2, 'n') + ".txt",
-    };
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, shown);
+    // Written in another order than the list's, so that the list sorts them.
     WidgetFixture f([&names](const QString& folder) {
-        for (const QByteArray& name : names)
-            writeBytes(folder, name, "task of " + name.toHex() + "\r\ncrib\r\n");
+        for (auto name = names.crbegin(); name != names.crend(); ++name)
+            writeBytes(folder, *name, "task of " + name->toHex() + "\r\ncrib\r\n");
     });
     // Removed by their bytes: the folder's own clean-up goes through QString.
     struct RemoveByBytes {
         const WidgetFixture& f;
-        const QByteArray (&names)[5];
+        const QList<QByteArray>& names;
         ~RemoveByBytes()
         {
             for (const QByteArray& name : names)
                 ::unlink(pathBytes(f.folder(), name).constData());
         }
     } removeByBytes{f, names};
-    QCOMPARE(names[4].size(), 255);
     QVERIFY(f.showAndActivate());
     const QAbstractItemModel* model = f.child<QListView>("FileListBox1")->model();
-    QCOMPARE(model->rowCount(), static_cast<int>(std::size(names)));
+    QCOMPARE(model->rowCount(), static_cast<int>(names.size()));
     for (int row = 0; row < model->rowCount(); ++row) {
         const QByteArray& name = names[row];
-        QCOMPARE(model->index(row, 0).data().toString(), QFile::decodeName(name));
+        QCOMPARE(model->index(row, 0).data().toString(), shown[row]);
         doubleClickRow(f.form(), row);
         QCOMPARE(f.errors(), QStringList());
         QCOMPARE(task(f), QString::fromLatin1("task of " + name.toHex()));
-        QCOMPARE(f.caption("Label15"), QFile::decodeName(name));
+        QCOMPARE(f.caption("Label15"), shown[row]);
         QCOMPARE(f.state().QuestionFileName, name.toStdString());
         reveal(f);
         QCOMPARE(f.errors(), QStringList());

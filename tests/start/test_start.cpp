@@ -139,6 +139,8 @@ struct Start {
     std::string in = ".";
     // Set for the program beside the test's pinned locale.
     std::vector<std::pair<std::string, std::string>> environment;
+    // The learner's locale, for LANG and LC_ALL; the suite's C.UTF-8 when empty.
+    std::string locale;
 };
 
 Start noDisplay(std::vector<std::string> arguments)
@@ -178,6 +180,12 @@ Start startedIn(std::string folder, Start how)
 Start with(std::vector<std::pair<std::string, std::string>> environment, Start how)
 {
     how.environment = std::move(environment);
+    return how;
+}
+
+Start inLocale(const char* locale, Start how)
+{
+    how.locale = locale;
     return how;
 }
 
@@ -256,6 +264,12 @@ protected:
             // No X server listens at 65534: the highest display number.
             if (how.display == Display::Unreachable)
                 ::setenv("DISPLAY", ":65534", 1);
+            if (!how.locale.empty()) {
+                ::setenv("LOCPATH", TUDOD_TEST_LOCALES, 1);
+                ::setenv("LANG", how.locale.c_str(), 1);
+                ::setenv("LC_ALL", how.locale.c_str(), 1);
+                ::unsetenv("LANGUAGE");
+            }
             for (const auto& [name, value] : how.environment)
                 ::setenv(name.c_str(), value.c_str(), 1);
             if (::chdir((base_ / how.in).c_str()) != 0 || (how.asLearner && !becomeLearner()))
@@ -274,7 +288,8 @@ protected:
             };
             const int status = tudod::run(static_cast<int>(argv.size() - 1), argv.data(), tudod::RunMode::Normal,
                                           how.qtsChooser ? tudod::FolderChooser(tudod::chooseFolderWithDialog)
-                                                         : tudod::FolderChooser(answers));
+                                                         : tudod::FolderChooser(answers),
+                                          TUDOD_BUILD_CATALOGUES);
             std::fflush(nullptr);
             ::_exit(status);
         }
@@ -516,6 +531,58 @@ TEST_F(StartTest, HelpNamesTheArgumentTheOptionsAndTheFileFormat)
              {"  FOLDER ", "  --choose-folder ", "  -h, --help ", "  -v, --version ", "first line", "CR LF", "UTF-8",
               "Windows-1250", "Exit status:", "  0  ", "  2  ", "  3  no display", "tudod(1)"})
             EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
+    }
+}
+
+// The words on the terminal follow the learner's locale; the catalogues are
+// the build's own in every case, so an English row shows that they are
+// left alone where the locale is not Hungarian.
+TEST_F(StartTest, TheTerminalSpeaksTheLearnersLanguage)
+{
+    const std::string none = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    const Case cases[] = {
+        {"a missing folder, Hungarian", inLocale("hu_HU.UTF-8", noDisplay({"nincs"})), 2, "",
+         "tudod: nem nyitható meg a(z) „nincs” mappa: Nincs ilyen fájl vagy könyvtár\n"},
+        {"a missing folder, English", inLocale("en_US.UTF-8", noDisplay({"nincs"})), 2, "",
+         "tudod: cannot open folder 'nincs': No such file or directory\n"},
+        {"no display, Hungarian", inLocale("hu_HU.UTF-8", noDisplay({"kerdesek"})), 3, "",
+         "tudod: nem nyitható meg az ablak: nincs kijelző (sem a DISPLAY, sem a WAYLAND_DISPLAY nincs beállítva)\n"},
+        {"no display, English", inLocale("en_US.UTF-8", noDisplay({"kerdesek"})), 3, "",
+         "tudod: cannot open the window: " + none + "\n"},
+        {"the version is the same in any language", inLocale("hu_HU.UTF-8", noDisplay({"--version"})), 0,
+         "tudod " TUDOD_VERSION "\n", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+
+    struct Help {
+        const char* locale;
+        std::vector<const char*> parts;
+        std::vector<const char*> absent;
+    };
+    const Help helps[] = {
+        {"hu_HU.UTF-8",
+         {"Használat: tudod [KAPCSOLÓ] [MAPPA]\n", "\nArgumentumok:\n  MAPPA ", "\nKapcsolók:\n  --choose-folder  ",
+          "  -h, --help       kiírja ezt a súgót, és kilép\n", "\nA kérdésfájl ", "\nKilépési állapot:\n  0  ",
+          "\nTovábbi részletek a tudod(1) kézikönyvoldalon.\n"},
+         {"Usage", "Arguments:", "Options:", "question file", "Exit status:", "See tudod(1)"}},
+        {"en_US.UTF-8",
+         {"Usage: tudod [OPTION] [FOLDER]\n", "\nArguments:\n  FOLDER ", "\nOptions:\n  --choose-folder  ",
+          "\nExit status:\n  0  ", "\nSee tudod(1) for more.\n"},
+         {"Használat", "Kapcsolók"}},
+    };
+    for (const Help& help : helps) {
+        SCOPED_TRACE(help.locale);
+        const Outcome outcome = start(inLocale(help.locale, noDisplay({"--help"})));
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out.rfind(help.parts.front(), 0), 0u) << outcome.out;
+        for (const char* part : help.parts)
+            EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
+        for (const char* part : help.absent)
+            EXPECT_EQ(outcome.out.find(part), std::string::npos) << part;
     }
 }
 

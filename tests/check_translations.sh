@@ -1,0 +1,34 @@
+#!/bin/bash
+# The catalogues keep up with the code: po/tudod.pot holds exactly the texts
+# that the sources wrap now, and every language of po/LINGUAS translates
+# each of them.
+#
+# check_translations.sh SOURCE_DIR WORK_DIR XGETTEXT_COMMAND...
+set -u
+source_dir=$1
+work=$2
+shift 2
+cd "$source_dir" || exit 1
+mkdir -p "$work"
+"$@" --output="$work/current.pot" 2>/dev/null || exit 1
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@" >"$work/check.log" 2>&1; then
+        echo "ok - $what"
+    else
+        sed 's/^/# /' "$work/check.log"
+        echo "not ok - $what"
+        failures=$((failures + 1))
+    fi
+}
+check "po/tudod.pot has every text of the sources (cmake --build build --target pot)" \
+    msgcmp --use-untranslated po/tudod.pot "$work/current.pot"
+check "po/tudod.pot has no text the sources no longer have" \
+    msgcmp --use-untranslated "$work/current.pot" po/tudod.pot
+while read -r language; do
+    case $language in '' | '#'*) continue ;; esac
+    check "po/$language.po translates every text" msgcmp "po/$language.po" "$work/current.pot"
+done <po/LINGUAS
+[ "$failures" -eq 0 ]
