@@ -9,6 +9,7 @@
 #include "drill/state.h"
 #include "ui/captions.h"
 #include "ui/tform1.h"
+#include "ui/unmaximized.h"
 
 #include <QApplication>
 #include <QDir>
@@ -181,6 +182,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
     loadQtTranslations(app);
     setUpFonts();
+    keepFixedSizeWindowsUnmaximized(app);
 
     if (command.chooseFolder) {
         int status = 0;

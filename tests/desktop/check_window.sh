@@ -335,6 +335,64 @@ start_in_session DISPLAY="$xwayland" QT_QPA_PLATFORM=wayland
 check "the learner's QT_QPA_PLATFORM=wayland wins over XWayland" eventually 20 titled_on_wayland
 stop_program
 
+# The title bar Qt draws on Wayland itself, clicked as a learner clicks it.
+# weston follows the X pointer by its moves alone, so the pointer first
+# sweeps to the output's corner, where weston's pointer stops too.
+output=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
+read -r out_x out_y out_w out_h < <(client_geometry "$output")
+pointer_to() { xdotool mousemove $((out_x + $1)) $((out_y + $2)) && sleep 0.2; }
+sync_pointer() { pointer_to $((out_w - 1)) $((out_h - 1)) && pointer_to 0 0; }
+# native_frame: "width height left top" of the window and its title bar on
+# weston's output, found as the extent of the frame's colour below the
+# panel (the pointer kept on the panel, out of the picture).
+readonly kPanel=40
+native_frame() {
+    pointer_to $((out_w / 2)) 10
+    xwd -silent -id "$output" | convert xwd:- -crop "${out_w}x$((out_h - kPanel))+0+$kPanel" +repage \
+        -fill white -opaque "#efefef" -fill black +opaque white -format '%@' info: |
+        awk -F'[x+]' -v panel=$kPanel '{ print $1, $2, $3, $4 + panel }'
+}
+# click_title_button RIGHT: a press and a release, apart as a hand makes
+# them, on the title bar's button whose centre is RIGHT pixels from the
+# frame's right edge.
+click_title_button() {
+    local w h x y
+    read -r w h x y < <(native_frame)
+    pointer_to $((x + w - $1)) $((y + 15))
+    xdotool mousedown 1
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 1.5
+}
+readonly kFrameWidth=$((kClientWidth + 6)) kFrameHeight=$((kClientHeight + 33))
+native_size_is() { [ "$(native_frame | cut -d' ' -f1,2)" = "$kFrameWidth $kFrameHeight" ]; }
+last_geometry() { grep -o 'set_window_geometry([^)]*)' "$log" | tail -n 1; }
+
+start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+eventually 20 titled_on_wayland
+sleep 1
+sync_pointer
+check "on Wayland itself the window has its own title bar ($(native_frame))" native_size_is
+click_title_button 40
+check "its maximize button leaves the program running" kill -0 "$app"
+check "its maximize button leaves the window at its size ($(last_geometry))" \
+    [ "$(last_geometry)" = "set_window_geometry(0, 0, $kFrameWidth, $kFrameHeight)" ]
+check "the window is drawn at its size after maximize ($(native_frame))" native_size_is
+click_title_button 63
+check "its minimize button leaves the program running" kill -0 "$app"
+stop_program
+
+start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+eventually 20 titled_on_wayland
+sleep 1
+sync_pointer
+click_title_button 17
+check "its close button ends the program" eventually 5 not running "$app"
+wait "$app"
+status=$?
+check "the exit status after its close button is 0 ($status)" [ "$status" -eq 0 ]
+app=""
+
 kill "$weston_pid"
 wait "$weston_pid" 2>/dev/null
 weston_pid=""
