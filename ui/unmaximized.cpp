@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -66,14 +67,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
+        if (event->type() != QEvent::Show || !watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
             return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() && widget->windowHandle() != nullptr && widget->minimumSize() == widget->maximumSize()
-            && !widget->property(kKept).toBool()) {
-            widget->setProperty(kKept, true);
-            new FixedSizeKeeper(widget);
-        }
+        // Looked at once the window has shown: a message box fixes its
+        // size in its own handler of this event, after the filters.
+        QMetaObject::invokeMethod(
+            this,
+            [widget = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
+                if (widget != nullptr && widget->isWindow() && widget->windowHandle() != nullptr
+                    && widget->minimumSize() == widget->maximumSize() && !widget->property(kKept).toBool()) {
+                    widget->setProperty(kKept, true);
+                    new FixedSizeKeeper(widget);
+                }
+            },
+            Qt::QueuedConnection);
         return false;
     }
 };
