@@ -115,11 +115,12 @@ px=0
 py=0
 point_in() {
     local x y w h
-    read -r x y w h < <(client_geometry "$target")
+    # A box may have gone meanwhile: its place is then 0, 0.
+    read -r x y w h < <(client_geometry "$target" 2>/dev/null)
     pick "$3"
-    px=$((x + $1 + r))
+    px=$((${x:-0} + $1 + r))
     pick "$4"
-    py=$((y + $2 + r))
+    py=$((${y:-0} + $2 + r))
 }
 # The controls' places in the client area.
 readonly kAnywhere="0 0 $kWidth $kHeight" kMemo1="8 176 281 225" kMemo2="304 176 281 225" kEdit1="8 136 577 21"
@@ -159,10 +160,11 @@ one_action() {
     local others
     others=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$win" | head -n 1)
     if [ -n "$others" ]; then
+        echo "# open: $(xdotool getwindowname "$others" 2>/dev/null)" >>"$actions"
         pick 3
         if [ "$r" -lt 2 ]; then
             target=$others
-            read -r _ _ tw th < <(client_geometry "$target")
+            read -r _ _ tw th < <(client_geometry "$target" 2>/dev/null)
             if [ "${tw:-0}" -le 0 ] || [ "${th:-0}" -le 0 ]; then
                 tw=1 th=1
             fi
