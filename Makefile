@@ -2,8 +2,12 @@
 JOBS ?= $(shell nproc)
 # How long `make fuzz` fuzzes after replaying the seed corpus.
 FUZZ_SECONDS ?= 60
+# How long `make monkey` plays learner, and with which seed (a new one when
+# empty; every run prints the one it used).
+MONKEY_SECONDS ?= 60
+MONKEY_SEED ?=
 
-.PHONY: all deps build run test test-asan test-tsan fuzz bench format format-check clean
+.PHONY: all deps build run test test-asan test-tsan fuzz monkey bench format format-check clean
 
 all: build
 
@@ -22,6 +26,7 @@ test: format-check build
 	$(MAKE) test-asan
 	$(MAKE) test-tsan
 	$(MAKE) fuzz
+	$(MAKE) monkey
 	ctest --preset default
 
 test-asan: deps
@@ -49,6 +54,14 @@ fuzz: deps
 		build-fuzz/corpus fuzz/corpus 2> build-fuzz/fuzz.log \
 		|| { tail -n 60 build-fuzz/fuzz.log; exit 1; }
 	@tail -n 1 build-fuzz/fuzz.log
+
+# Random learner's input to the sanitizer build's real window under Xvfb;
+# the run's input and the program's output are kept in build-asan/monkey.
+monkey: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS) --target tudod ping_window
+	./tests/monkey/monkey.sh build-asan/app/tudod build-asan/tests/monkey/ping_window examples \
+		$(MONKEY_SECONDS) build-asan/monkey $(MONKEY_SEED)
 
 # The committed .clang-format is the code's style: `make format` applies it,
 # and `make test` fails on a source it would change.

@@ -10,6 +10,7 @@
 #include "drill/state.h"
 #include "ui/captions.h"
 #include "ui/tform1.h"
+#include "ui/unmaximized.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,6 +161,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     loadQtTranslations(app);
     setUpFonts();
     keepNoSettings();
+    keepFixedSizeWindowsUnmaximized(app);
 
     if (command.chooseFolder && !chooseQuestionFolder(chooseFolder))
         return 0;

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -23,9 +24,28 @@ QString systemText(std::string_view bytes)
     return QString::fromStdU16String(text);
 }
 
+bool TextPane::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source != nullptr && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void TextPane::insertFromMimeData(const QMimeData* source)
+{
+    // Qt 6.4 reads the first of the offered formats without asking whether
+    // there is one, and on X the clipboard offers none while nobody owns it.
+    // Its text is read once, as the owner may go at any moment, and handed
+    // on as plain text alone.
+    const QString text = source != nullptr ? source->text() : QString();
+    if (text.isEmpty())
+        return;
+    QMimeData plain;
+    plain.setText(text);
+    QPlainTextEdit::insertFromMimeData(&plain);
+}
+
 void DblClickPane::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QPlainTextEdit::mouseDoubleClickEvent(event);
+    TextPane::mouseDoubleClickEvent(event);
     // Only the primary button's double-click is one.
     if (event->button() == Qt::LeftButton)
         Q_EMIT doubleClicked();

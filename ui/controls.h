@@ -17,13 +17,27 @@
 // file's line is, so that a Windows-1250 name shows as Windows showed it.
 QString systemText(std::string_view bytes);
 
-// A pane that reports a double-click after it has done its own (selecting
-// the word under the mouse).
-class DblClickPane : public QPlainTextEdit {
+// A text pane that pastes the clipboard's text, and nothing when it offers
+// none.
+class TextPane : public QPlainTextEdit {
     Q_OBJECT
 
 public:
     using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    // Every paste, by key, menu or middle button, and every drop.
+    void insertFromMimeData(const QMimeData* source) override;
+};
+
+// A pane that reports a double-click after it has done its own (selecting
+// the word under the mouse).
+class DblClickPane : public TextPane {
+    Q_OBJECT
+
+public:
+    using TextPane::TextPane;
 
 Q_SIGNALS:
     void doubleClicked();

@@ -109,7 +109,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
     Label14 = makeLabel<NumberLabel>("Label14", 248, 48, QString());
     Label15 = makeLabel("Label15", 48, 120, QString());
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TextPane(this);
     setUpPane(Memo1, "Memo1", QStringLiteral("Courier"));
     Memo1->move(8, 176);
 

@@ -299,6 +299,9 @@ export WAYLAND_DISPLAY=wayland-tudod
 
 mkdir -p "$session_dir/questions"
 cp "$examples"/*.txt "$session_dir/questions"
+# Listed, last, and gone when posed: its error box shows.
+printf 'task\ncrib\n' >"$session_dir/vanishing.txt"
+ln -s "$session_dir/vanishing.txt" "$session_dir/questions/zz_vanishing.txt"
 log="$session_dir/wayland.log"
 
 # start_in_session VAR=VALUE...: the program with that environment, its
@@ -334,6 +337,126 @@ stop_program
 start_in_session DISPLAY="$xwayland" QT_QPA_PLATFORM=wayland
 check "the learner's QT_QPA_PLATFORM=wayland wins over XWayland" eventually 20 titled_on_wayland
 stop_program
+
+# The title bar Qt draws on Wayland itself, clicked as a learner clicks it.
+# weston follows the X pointer by its moves alone, so the pointer first
+# sweeps to the output's corner, where weston's pointer stops too.
+output=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
+read -r out_x out_y out_w out_h < <(client_geometry "$output")
+pointer_to() { xdotool mousemove $((out_x + $1)) $((out_y + $2)) && sleep 0.2; }
+sync_pointer() { pointer_to $((out_w - 1)) $((out_h - 1)) && pointer_to 0 0; }
+# native_frame: "width height left top" of the window and its title bar on
+# weston's output, found as the extent of the frame's colour below the
+# panel (the pointer kept on the panel, out of the picture).
+readonly kPanel=40
+native_frame() {
+    pointer_to $((out_w / 2)) 10
+    xwd -silent -id "$output" | convert xwd:- -crop "${out_w}x$((out_h - kPanel))+0+$kPanel" +repage \
+        -fill white -opaque "#efefef" -fill black +opaque white -format '%@' info: |
+        awk -F'[x+]' -v panel=$kPanel '{ print $1, $2, $3, $4 + panel }'
+}
+# click_title_button RIGHT [FRAME]: a press and a release, apart as a hand
+# makes them, on the title bar's button whose centre is RIGHT pixels from
+# the right edge of the frame ("width height left top"; the window's by
+# default).
+click_title_button() {
+    local w h x y
+    read -r w h x y < <(if [ -n "${2:-}" ]; then echo "$2"; else native_frame; fi)
+    pointer_to $((x + w - $1)) $((y + 15))
+    xdotool mousedown 1
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 1.5
+}
+readonly kFrameWidth=$((kClientWidth + 6)) kFrameHeight=$((kClientHeight + 33))
+native_size_is() { [ "$(native_frame | cut -d' ' -f1,2)" = "$kFrameWidth $kFrameHeight" ]; }
+last_geometry() { grep -o 'set_window_geometry([^)]*)' "$log" | tail -n 1; }
+
+start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+eventually 20 titled_on_wayland
+sleep 1
+sync_pointer
+check "on Wayland itself the window has its own title bar ($(native_frame))" native_size_is
+maximize_requests() { grep -ac '\.set_maximized()' "$log"; }
+click_title_button 40
+check "its maximize button was pressed" [ "$(maximize_requests)" -eq 1 ]
+check "its maximize button leaves the program running" kill -0 "$app"
+check "its maximize button leaves the window at its size ($(last_geometry))" \
+    [ "$(last_geometry)" = "set_window_geometry(0, 0, $kFrameWidth, $kFrameHeight)" ]
+check "the window is drawn at its size after maximize ($(native_frame))" native_size_is
+
+# newest_box: the xdg_surface of the newest window, as the log names it.
+newest_box() { grep -ao 'xdg_surface@[0-9]*\.get_toplevel' "$log" | tail -n 1 | cut -d. -f1; }
+box_geometry() { grep -ao "$1\\.set_window_geometry([^)]*)" "$log" | tail -n 1 | grep -o '[0-9]*, [0-9]*)' | tr -d ',)'; }
+# box_frame XDG_SURFACE: "width height left top" of that window on weston's
+# output, found by sweeping the pointer until weston says it entered it.
+box_frame() {
+    local surface w h x y lines entry sx sy
+    surface=$(grep -ao "get_xdg_surface(new id $1, wl_surface@[0-9]*)" "$log" | tail -n 1 | grep -o 'wl_surface@[0-9]*')
+    read -r w h < <(box_geometry "$1")
+    sync_pointer
+    for ((y = kPanel + 10; y < out_h; y += 40)); do
+        for ((x = 10; x < out_w; x += 40)); do
+            lines=$(wc -l <"$log")
+            pointer_to "$x" "$y"
+            entry=$(tail -n +$((lines + 1)) "$log" | grep -a "wl_pointer@[0-9]*\.enter([0-9]*, $surface, " | tail -n 1)
+            if [ -n "$entry" ]; then
+                read -r sx sy < <(awk -F', ' '{ print int($3), int($4) }' <<<"$entry")
+                echo "$w $h $((x - sx)) $((y - sy))"
+                return 0
+            fi
+        done
+    done
+    return 1
+}
+# maximize_box WHAT: the newest window's maximize button pressed; the
+# program must live on and the window keep its size.
+maximize_box() {
+    local box size frame asked
+    box=$(newest_box)
+    size=$(box_geometry "$box")
+    frame=$(box_frame "$box")
+    check "$1 shows on Wayland itself ($frame)" [ -n "$frame" ]
+    [ -n "$frame" ] || return
+    asked=$(maximize_requests)
+    click_title_button 40 "$frame"
+    check "$1's maximize button was pressed" [ "$(maximize_requests)" -gt "$asked" ]
+    check "$1's maximize button leaves the program running" kill -0 "$app"
+    check "$1's maximize button leaves it at its size ($size, then $(box_geometry "$box"))" \
+        [ "$(box_geometry "$box")" = "$size" ]
+}
+# The confirm box: Shift+Tab from the answer pane reaches "Megcsináltam".
+xdotool key --delay 200 shift+Tab space
+sleep 1
+maximize_box "the confirm box"
+xdotool key Escape
+sleep 0.5
+# The error box: the last name of the list posed, the list chosen with the
+# mouse; weston takes keys one at a time.
+rm "$session_dir/vanishing.txt"
+read -r _ _ frame_x frame_y < <(native_frame)
+pointer_to $((frame_x + 3 + 400)) $((frame_y + 30 + 70))
+xdotool click 1
+sleep 0.3
+xdotool key --delay 200 End Return
+sleep 1
+maximize_box "the error box"
+xdotool key Return
+sleep 0.5
+click_title_button 63
+check "its minimize button leaves the program running" kill -0 "$app"
+stop_program
+
+start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+eventually 20 titled_on_wayland
+sleep 1
+sync_pointer
+click_title_button 17
+check "its close button ends the program" eventually 5 not running "$app"
+wait "$app"
+status=$?
+check "the exit status after its close button is 0 ($status)" [ "$status" -eq 0 ]
+app=""
 
 kill "$weston_pid"
 wait "$weston_pid" 2>/dev/null
