@@ -117,6 +117,7 @@ flock 9
 if [ ! -f "$base/.complete" ] || [ -n "$(find "$base/.complete" -mtime +6)" ]; then
     echo "Making the Debian $release base root in $base"
     new=$(mktemp -d "$cache/debian$release.new.XXXXXX")
+    chmod 755 "$new"
     debootstrap --variant=minbase "$suite" "$new" "$mirror" >"$new.log" 2>&1 || {
         tail -n 30 "$new.log"
         exit 1
@@ -151,6 +152,7 @@ trap 'exit 130' INT TERM HUP
 
 echo "Debian $release root in $run/root, from $base; testing $commit"
 cp -a "$base" "$run/root"
+chmod 755 "$run/root"
 write_sources "$run/root"
 # The packages of earlier runs, so that apt fetches only what is new.
 find "$debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$run/root/var/cache/apt/archives" {} +
