@@ -146,7 +146,7 @@ std::vector<std::string> listQuestionFiles(Folder folder, const FileNameOrder& o
         // Follows links; a directory, FIFO or device named *.txt is no question.
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
+            struct stat st = {};
             regular = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
         if (regular)
