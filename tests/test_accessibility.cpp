@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "drill/errors.h"
+#include "ui/accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -97,12 +98,31 @@ public:
             return update.type == QAccessible::ObjectShow && update.object == obj;
         }));
     }
-    static void clear() { heard().clear(); }
+    // How often the notice was given to the reader since the last clear:
+    // announced where Qt can (6.8), else appeared.
+    static int said(const accessibility::Notice* notice)
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        return static_cast<int>(std::count_if(heard().cbegin(), heard().cend(), [notice](const Update& update) {
+            return update.type == QAccessible::Announcement && update.object == notice->parent()
+                && update.name == notice->text();
+        }));
+#else
+        return shows(notice);
+#endif
+    }
+    static void clear()
+    {
+        heard().clear();
+    }
 
 private:
     // Only the platform's side switches it on: QAccessible::setActive()
     // tells the observers and leaves isActive() false.
-    static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
+    static QPlatformAccessibility* platform()
+    {
+        return QGuiApplicationPrivate::platformIntegration()->accessibility();
+    }
     struct Update {
         QAccessible::Event type;
         const QObject* object;
@@ -115,6 +135,14 @@ private:
     }
     static void record(QAccessibleEvent* event)
     {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // What an announcement says is its message.
+        if (event->type() == QAccessible::Announcement) {
+            const auto* said = static_cast<QAccessibleAnnouncementEvent*>(event);
+            heard().append({event->type(), event->object(), said->message()});
+            return;
+        }
+#endif
         QAccessibleInterface* about = event->accessibleInterface();
         heard().append({event->type(), event->object(), about != nullptr ? about->text(QAccessible::Name) : QString()});
     }
@@ -406,7 +434,7 @@ void TestAccessibility::timeUpIsAnnouncedOnce_data()
 {
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("steps");
-    // How often the notice appeared at each step.
+    // How often the notice was said at each step.
     QTest::addColumn<QString>("shows");
 
     QTest::newRow("limit 2: at the red 0 of the third tick") << 2 << "pose tick tick tick"
@@ -432,7 +460,7 @@ void TestAccessibility::timeUpIsAnnouncedOnce()
     // The test's calls are the ticks.
     f.form().timer()->blockSignals(true);
     auto* answer = f.child<QPlainTextEdit>("Memo1");
-    const QObject* notice = f.form().findChild<QObject*>(QStringLiteral("TimeUpNotice"));
+    const auto* notice = f.form().findChild<accessibility::Notice*>(QStringLiteral("TimeUpNotice"));
     QVERIFY(notice != nullptr);
     HeardUpdates heard;
     QVERIFY(QAccessible::isActive());
@@ -457,7 +485,11 @@ void TestAccessibility::timeUpIsAnnouncedOnce()
             f.form().Timer1Timer();
             QCOMPARE(learnerState(), before);
         }
-        seen << QString::number(HeardUpdates::shows(notice));
+        seen << QString::number(HeardUpdates::said(notice));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Announced only: a notice that also appeared would be said twice.
+        QCOMPARE(HeardUpdates::shows(notice), 0);
+#endif
         HeardUpdates::clear();
     }
     QCOMPARE(seen.join(QLatin1Char(' ')), shows);
