@@ -110,6 +110,9 @@ cache=${TUDOD_ROOT_CACHE:-/var/cache/tudod}
 base=$cache/debian$release
 debs=$cache/debian$release-debs
 mkdir -p "$cache" "$debs"
+# What a run that was killed outright left behind (its mounts went with it).
+find "$cache" -maxdepth 1 \( -name 'run.*' -o -name '*.new.*' \) -mmin +1440 \
+    -exec rm -rf --one-file-system {} + 2>/dev/null || true
 
 # One run at a time makes the base; the others wait for it.
 exec 9>"$cache/debian$release.lock"
