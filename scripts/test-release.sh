@@ -138,7 +138,6 @@ if [ ! -f "$base/.complete" ] || [ -n "$(find "$base/.complete" -mtime +6)" ]; t
     rm -rf --one-file-system "$base" "$new.log"
     mv "$new" "$base"
 fi
-flock -u 9
 
 run=$(mktemp -d "$cache/run.XXXXXX")
 cleanup() {
@@ -154,11 +153,13 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
 echo "Debian $release root in $run/root, from $base; testing $commit"
+# Copied under the lock, so that no run renews the base or the kept packages
+# meanwhile; the packages of earlier runs, so that apt fetches only what is new.
 cp -a "$base" "$run/root"
+find "$debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$run/root/var/cache/apt/archives" {} +
+flock -u 9
 chmod 755 "$run/root"
 write_sources "$run/root"
-# The packages of earlier runs, so that apt fetches only what is new.
-find "$debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$run/root/var/cache/apt/archives" {} +
 
 git clone -q --no-hardlinks --no-checkout "$checkout" "$run/root/root/tudod"
 git -C "$run/root/root/tudod" checkout -q --detach "$commit"
