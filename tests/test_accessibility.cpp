@@ -63,8 +63,28 @@ QStringList buttonNames(QAccessibleInterface* iface)
     return names;
 }
 
+// How Qt has a screen reader say a notice: announced where Qt can (6.8),
+// else by the notice's appearing.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+constexpr QAccessible::Event kNoticeSaid = QAccessible::Announcement;
+#else
+constexpr QAccessible::Event kNoticeSaid = QAccessible::ObjectShow;
+#endif
+
+// What an update says: an announcement its message, any other the name of
+// what it is about.
+QString saidBy(QAccessibleEvent* event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        return static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+#endif
+    QAccessibleInterface* about = event->accessibleInterface();
+    return about != nullptr ? about->text(QAccessible::Name) : QString();
+}
+
 // Records what a screen reader hears: every accessibility update, as its
-// type, the object it is about and that object's name, while accessibility is switched on,
+// type, the object it is about and what it says, while accessibility is switched on,
 // as a reader switches it on; Qt sends no update while it is off. Qt takes a
 // plain function, so the record is kept here; the previous handler and state
 // come back when the guard goes.
@@ -98,31 +118,20 @@ public:
             return update.type == QAccessible::ObjectShow && update.object == obj;
         }));
     }
-    // How often the notice was given to the reader since the last clear:
-    // announced where Qt can (6.8), else appeared.
+    // How often the notice was said to the reader since the last clear.
     static int said(const accessibility::Notice* notice)
     {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
         return static_cast<int>(std::count_if(heard().cbegin(), heard().cend(), [notice](const Update& update) {
-            return update.type == QAccessible::Announcement && update.object == notice->parent()
-                && update.name == notice->text();
+            return update.type == kNoticeSaid && update.name == notice->text()
+                && (update.object == notice || update.object == notice->parent());
         }));
-#else
-        return shows(notice);
-#endif
     }
-    static void clear()
-    {
-        heard().clear();
-    }
+    static void clear() { heard().clear(); }
 
 private:
     // Only the platform's side switches it on: QAccessible::setActive()
     // tells the observers and leaves isActive() false.
-    static QPlatformAccessibility* platform()
-    {
-        return QGuiApplicationPrivate::platformIntegration()->accessibility();
-    }
+    static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
     struct Update {
         QAccessible::Event type;
         const QObject* object;
@@ -133,19 +142,7 @@ private:
         static QList<Update> updates;
         return updates;
     }
-    static void record(QAccessibleEvent* event)
-    {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        // What an announcement says is its message.
-        if (event->type() == QAccessible::Announcement) {
-            const auto* said = static_cast<QAccessibleAnnouncementEvent*>(event);
-            heard().append({event->type(), event->object(), said->message()});
-            return;
-        }
-#endif
-        QAccessibleInterface* about = event->accessibleInterface();
-        heard().append({event->type(), event->object(), about != nullptr ? about->text(QAccessible::Name) : QString()});
-    }
+    static void record(QAccessibleEvent* event) { heard().append({event->type(), event->object(), saidBy(event)}); }
 
     QAccessible::UpdateHandler previousHandler_;
     bool wasActive_;
