@@ -84,7 +84,10 @@ write_sources() { # $1: the root
 }
 
 # Runs a command in the root, in a mount namespace of its own: what is
-# mounted there goes when the command ends, however it ends.
+# mounted there goes when the command ends, however it ends. (Its mounts are
+# kept from the machine's by making / private there, so / must be a mount
+# point, as it is on any machine; to run this inside a chroot, bind the
+# chroot onto itself first.)
 in_root() { # $1: the root; the rest: the command
     r=$1
     shift
