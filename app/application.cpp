@@ -22,12 +22,8 @@
 
 #include <climits>
 #include <cstdio>
-#include <future>
-#include <optional>
 #include <stdexcept>
-#include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace tudod {
 namespace {
@@ -42,21 +38,6 @@ QString executablePath(const char* argv0)
     return QFile::decodeName(argv0 != nullptr ? argv0 : "");
 }
 
-void tellCannotEnter(const QByteArray& folder, int errnoValue)
-{
-    std::fprintf(stderr, "%s\n", cannotOpenFolder(folder, errnoValue, Reader::Terminal).constData());
-}
-
-// Qt's own folder dialog saves its history of folders in QtProject.conf
-// when it goes, whatever its options (Qt 6.4), and so does the desktop's
-// dialog through it. A user scope that cannot be made leaves QSettings
-// nowhere to write: it finds that out before it opens any file.
-void keepNoDialogSettings()
-{
-    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
-}
-
 void tellNoQuestions(const QString& folder)
 {
     QMessageBox box(QMessageBox::Information, QApplication::applicationName(),
@@ -66,42 +47,28 @@ void tellNoQuestions(const QString& folder)
     box.exec();
 }
 
-TForm1::PendingNames readyNames(std::vector<std::string> names)
-{
-    std::promise<std::vector<std::string>> ready;
-    ready.set_value(std::move(names));
-    return ready.get_future();
-}
-
 // The menu's start: asks for a folder, at home first, until the one chosen
-// holds question files, and leaves it the current one. Gives back its names,
-// or nothing, with the exit status, for a Cancel or a folder that cannot be
-// entered. The window would only show an empty list, and the menu's user
-// has no terminal to learn why.
-std::optional<TForm1::PendingNames> chooseQuestionFolder(const FolderChooser& chooseFolder, int& status)
+// holds question files, and leaves it the current one; false for a Cancel.
+// The window would only show an empty list, and the menu's user has no
+// terminal to learn why.
+bool chooseQuestionFolder(const FolderChooser& chooseFolder)
 {
     QString startFolder = QDir::homePath();
     for (;;) {
         const QString folder = chooseFolder(startFolder);
-        if (folder.isEmpty()) {
-            status = 0;
-            return std::nullopt;
-        }
+        if (folder.isEmpty())
+            return false;
         const QByteArray bytes = QFile::encodeName(folder);
         if (const int failure = enterFolder(bytes); failure != 0) {
-            // Started from the menu, standard error goes unread: the box tells it.
-            tellCannotEnter(bytes, failure);
             showErrorBox(nullptr, std::runtime_error(cannotOpenFolder(bytes, failure, Reader::ErrorBox).toStdString()));
-            status = kUsageError;
-            return std::nullopt;
+            // Where the learner was when choosing it.
+            startFolder = QFileInfo(folder).absolutePath();
+        } else if (drill::hasQuestionFiles(".")) {
+            return true;
+        } else {
+            tellNoQuestions(folder);
+            startFolder = folder;
         }
-        // Read here: the chooser has long since given Qt its start, and a
-        // thread would be waited for at once.
-        std::vector<std::string> names = drill::listQuestionFiles(".", drill::collationLocale());
-        if (!names.empty())
-            return readyNames(std::move(names));
-        tellNoQuestions(folder);
-        startFolder = folder;
     }
 }
 
@@ -140,9 +107,14 @@ QString noQuestionsText(const QString& folder, const QString& examples)
     return text;
 }
 
+void keepNoSettings()
+{
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 QString chooseFolderWithDialog(const QString& startFolder)
 {
-    keepNoDialogSettings();
     return QFileDialog::getExistingDirectory(nullptr, captions::kChooseFolder, startFolder);
 }
 
@@ -153,7 +125,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
         return answerCommandLine(command);
     if (!command.folder.isNull()) {
         if (const int failure = enterFolder(command.folder); failure != 0) {
-            tellCannotEnter(command.folder, failure);
+            std::fprintf(stderr, "%s\n", cannotOpenFolder(command.folder, failure, Reader::Terminal).constData());
             return kUsageError;
         }
     }
@@ -165,13 +137,15 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
     }
 
     // Qt's start-up is long enough to read a folder of thousands of
-    // questions meanwhile; a folder from the dialog is read once entered.
-    TForm1::PendingNames names;
+    // questions meanwhile. A folder from the chooser is read by the window,
+    // on this thread: Qt has long since started by then.
+    drill::PendingNames names;
     if (!command.chooseFolder)
-        names = TForm1::readFolderAhead();
+        names = drill::readFolderAhead();
 
-    // The arguments are the program's own: Qt sees none, so that a folder
-    // named like one of its options (-reverse, -style) stays a folder.
+    // Qt sees the program's name and the platform chosen above, none of the
+    // learner's arguments: a folder named like one of Qt's options
+    // (-reverse, -style) stays a folder.
     QtArguments qtArguments(argc > 0 ? argv[0] : nullptr, windowSystem.platform);
     WindowOpening opening;
     QApplication app(qtArguments.argc(), qtArguments.argv());
@@ -181,14 +155,10 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
     loadQtTranslations(app);
     setUpFonts();
+    keepNoSettings();
 
-    if (command.chooseFolder) {
-        int status = 0;
-        std::optional<TForm1::PendingNames> chosen = chooseQuestionFolder(chooseFolder, status);
-        if (!chosen)
-            return status;
-        names = std::move(*chosen);
-    }
+    if (command.chooseFolder && !chooseQuestionFolder(chooseFolder))
+        return 0;
 
     drill::DrillState state;
     TForm1 window(state, showErrorBox, std::move(names));

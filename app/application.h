@@ -27,8 +27,15 @@ enum class RunMode { Normal, QuitAfterFirstActivation };
 using FolderChooser = std::function<QString(const QString& startFolder)>;
 
 // The desktop's folder chooser: Qt's folder dialog, the platform's native
-// one where the desktop provides it. Qt keeps no settings file of its own.
+// one where the desktop provides it.
 QString chooseFolderWithDialog(const QString& startFolder);
+
+// Leaves QSettings nowhere to write, once, where the application is set up.
+// The program uses no settings, but Qt's folder dialog saves its history of
+// folders in QtProject.conf when it goes, whatever its options (Qt 6.4), and
+// so does the desktop's dialog through it; a user scope that cannot be made
+// stops QSettings before it opens any file.
+void keepNoSettings();
 
 // The example question files of the installation that programFolder, the
 // program's own folder, belongs to: PREFIX/share/doc/tudod/examples beside

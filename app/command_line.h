@@ -27,7 +27,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 // Prints the help, the version or the error; gives back the exit status.
 int answerCommandLine(const CommandLine& command);
 
-// Makes folder the current one; gives back 0, or the errno of the failure.
+// Makes folder the current one and checks that its names can be read;
+// gives back 0, or the errno of the failure.
 int enterFolder(const QByteArray& folder);
 
 // Who reads that a folder cannot be drilled: standard error puts the

@@ -49,11 +49,13 @@ private:
     int argc_ = 0;
 };
 
-// While the QApplication is being made, Qt's messages are held back. If no
-// platform plugin starts (a display that cannot be reached, a plugin that
-// is missing), Qt would abort with advice to reinstall; instead the process
-// ends with kNoWindow and one line naming Qt's first complaint. Once the
-// application stands, opened() passes the held messages on.
+// While the QApplication is being made, Qt's messages are held back, on
+// whichever thread they come. If no platform plugin starts (a display that
+// cannot be reached, a plugin that is missing), Qt would abort with advice
+// to reinstall; instead the process ends with kNoWindow and one line naming
+// Qt's first complaint and its last word, also where QT_FATAL_WARNINGS or
+// QT_FATAL_CRITICALS make a message the last. Once the application stands,
+// opened() passes the held messages on. One at a time.
 class WindowOpening {
 public:
     WindowOpening();

@@ -11,11 +11,9 @@ void setUpFonts(const char* msSansSerifFile)
 {
     static const bool done = [msSansSerifFile] {
         // fonts-wine's "MS Sans Serif" has the metrics the window was drawn
-        // for, but lies outside fontconfig's folders. Without it, Liberation
-        // Sans (Arial's metrics) stands in, 1 to 6 px wider a caption.
+        // for, but lies outside fontconfig's folders. The window asks for it
+        // only where it is loaded (ui/window_font.h).
         QFontDatabase::addApplicationFont(QFile::decodeName(msSansSerifFile));
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
         // Liberation Mono has Courier New's metrics.
         QFont::insertSubstitutions(QStringLiteral("Courier New"),
                                    {QStringLiteral("Liberation Mono"), QStringLiteral("Courier")});

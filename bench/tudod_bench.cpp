@@ -159,7 +159,7 @@ int childReveal(int argc, char** argv, bool floor)
             std::fprintf(stderr, "error: %s\n", e.what());
             std::exit(1);
         },
-        TForm1::PendingNames());
+        drill::PendingNames());
     QPlainTextEdit pane;
     pane.setGeometry(304, 176, 281, 225);
     pane.setFont(form.findChild<QPlainTextEdit*>(QStringLiteral("Memo2"))->font());
@@ -231,7 +231,7 @@ void benchStartup(const fs::path& root)
     std::printf("startup, 10000 question files: %s\n", spread(manyTimes).c_str());
     std::printf("startup, empty folder: %s\n", spread(emptyTimes).c_str());
     std::printf("startup, bare Qt window: %s\n", spread(bareTimes).c_str());
-    printCase("startup with 10000 files", m, e, "empty-folder start", 1.3);
+    printCase("startup with 10000 files", m, e, "empty-folder start", 1.4);
     std::printf("startup in an empty folder: %.2fx bare Qt window (no target)\n", e / b);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace drill {
@@ -20,6 +21,17 @@ unsigned char foldCase(char c) noexcept
 {
     const auto b = static_cast<unsigned char>(c);
     return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
+}
+
+// Follows links; a directory, FIFO or device named *.txt is no question.
+bool isQuestionFile(DIR* folder, const dirent& entry)
+{
+    if (!isQuestionFileName(entry.d_name))
+        return false;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_REG;
+    struct stat st = {};
+    return ::fstatat(::dirfd(folder), entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -138,20 +150,9 @@ std::vector<std::string> listQuestionFiles(Folder folder, const FileNameOrder& o
     std::vector<std::string> names;
     if (!folder)
         return names;
-    const int dirFd = ::dirfd(folder.get());
-    while (const dirent* entry = ::readdir(folder.get())) {
-        const std::string_view name(entry->d_name);
-        if (!isQuestionFileName(name))
-            continue;
-        // Follows links; a directory, FIFO or device named *.txt is no question.
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st = {};
-            regular = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-        }
-        if (regular)
-            names.emplace_back(name);
-    }
+    while (const dirent* entry = ::readdir(folder.get()))
+        if (isQuestionFile(folder.get(), *entry))
+            names.emplace_back(entry->d_name);
     folder.reset();
     order.sort(names);
     return names;
@@ -160,6 +161,33 @@ std::vector<std::string> listQuestionFiles(Folder folder, const FileNameOrder& o
 std::vector<std::string> listQuestionFiles(const std::string& folder, const std::string& locale)
 {
     return listQuestionFiles(openFolder(folder), FileNameOrder(locale));
+}
+
+bool hasQuestionFiles(const std::string& path)
+{
+    const Folder folder = openFolder(path);
+    if (!folder)
+        return false;
+    while (const dirent* entry = ::readdir(folder.get()))
+        if (isQuestionFile(folder.get(), *entry))
+            return true;
+    return false;
+}
+
+PendingNames readFolderAhead()
+{
+    // Here, not on the thread: the collator's making reads the environment
+    // and the C library's locale, which QApplication's set-up changes, and
+    // "." is the working folder of this moment.
+    FileNameOrder order(collationLocale());
+    Folder folder = openFolder(".");
+    try {
+        return std::async(std::launch::async, [order = std::move(order), folder = std::move(folder)]() mutable {
+            return listQuestionFiles(std::move(folder), order);
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
 }
 
 } // namespace drill

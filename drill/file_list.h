@@ -1,14 +1,15 @@
 // The question files of a folder: the regular files whose names end in
 // ".txt" (any case), dot-files left out, as the file system spells them.
 //
-// The folder is read on a thread of its own while Qt starts (see
-// TForm1::readFolderAhead). What that thread may touch is its arguments
-// alone: the order and the open folder are made on the calling thread, so
-// that the thread reads neither the environment nor the working folder.
+// The folder is read on a thread of its own while Qt starts
+// (readFolderAhead). What that thread may touch is its arguments alone: the
+// order and the open folder are made on the calling thread, so that the
+// thread reads neither the environment nor the working folder.
 #pragma once
 
 #include <dirent.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,5 +64,14 @@ std::vector<std::string> listQuestionFiles(Folder folder, const FileNameOrder& o
 
 // The same, the folder opened and the order made here.
 std::vector<std::string> listQuestionFiles(const std::string& folder, const std::string& locale);
+
+// Whether the folder holds a question file; reads no further than the first.
+bool hasQuestionFiles(const std::string& folder);
+
+// The working folder's question-file names, read on a thread of its own,
+// with the order of the collation locale. Not valid when no thread could be
+// had: the caller then reads the folder itself.
+using PendingNames = std::future<std::vector<std::string>>;
+PendingNames readFolderAhead();
 
 } // namespace drill

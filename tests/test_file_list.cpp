@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sched.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -56,6 +60,73 @@ TEST(FileList, AnOpenFolderIsReadWhereItWasOpened)
 TEST(FileList, MissingFolderListsNothing)
 {
     EXPECT_TRUE(drill::listQuestionFiles("/nonexistent/tudod", "C.UTF-8").empty());
+}
+
+TEST(FileList, AFolderHasQuestionFilesWhenOneIsListed)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "dir.txt");
+    std::filesystem::create_symlink("nowhere.txt", dir.path() / "dangling.txt");
+    dir.write("notes.md", "task\r\n");
+    dir.write(".hidden.txt", "task\r\n");
+    EXPECT_FALSE(drill::hasQuestionFiles("."));
+    dir.write("a.TXT", "task\r\n");
+    EXPECT_TRUE(drill::hasQuestionFiles("."));
+    EXPECT_FALSE(drill::hasQuestionFiles("/nonexistent/tudod"));
+}
+
+// Read ahead on a thread of its own, the folder is the one that was current
+// when it was asked.
+TEST(FileList, TheFolderReadAheadIsTheOneCurrentWhenAsked)
+{
+    TempDir asked;
+    asked.write("b.txt", "task\r\n");
+    asked.write("a.txt", "task\r\n");
+    drill::PendingNames pending = drill::readFolderAhead();
+    TempDir later;
+    later.write("later.txt", "task\r\n");
+    ASSERT_TRUE(pending.valid());
+    EXPECT_EQ(pending.get(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+std::string allowedCpus(const std::filesystem::path& status)
+{
+    std::ifstream in(status);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Cpus_allowed_list:", 0) == 0)
+            return line;
+    return {};
+}
+
+// The folder thread may run wherever the process may: a CPU taken from its
+// mask would keep it off the one that the main thread leaves idle while it
+// waits, and every thread it started would inherit the mask.
+TEST(FileList, TheFolderThreadKeepsEveryCpuOfTheProcess)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (CPU_COUNT(&allowed) < 2)
+        GTEST_SKIP() << "one CPU: no mask to narrow";
+    TempDir dir;
+    constexpr int kFiles = 10000;
+    for (int i = 0; i < kFiles; ++i)
+        dir.write(std::to_string(i) + ".txt", "");
+    const std::string mine = allowedCpus("/proc/thread-self/status");
+    ASSERT_FALSE(mine.empty());
+
+    drill::PendingNames pending = drill::readFolderAhead();
+    ASSERT_TRUE(pending.valid());
+    std::set<std::string> narrowed;
+    while (pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        std::error_code ended;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ended)) {
+            const std::string cpus = allowedCpus(task.path() / "status");
+            if (!cpus.empty() && cpus != mine)
+                narrowed.insert(task.path().filename().string() + " " + cpus);
+        }
+    }
+    EXPECT_EQ(pending.get().size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(narrowed, std::set<std::string>()) << mine;
 }
 
 TEST(FileList, NameMatching)

@@ -3,13 +3,21 @@
 #include "tests/drawn_widths.h"
 #include "tests/widget_fixture.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 
 class TestFontFallback : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { tudod::setUpFonts("/nonexistent/ms_sans_serif.ttf"); }
+    void initTestCase()
+    {
+        tudod::setUpFonts("/nonexistent/ms_sans_serif.ttf");
+        // No "MS Sans Serif" anywhere, and the font that stands in for it.
+        QVERIFY2(!QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif")), "no other MS Sans Serif installed");
+        QVERIFY2(QFontDatabase::isSmoothlyScalable(QStringLiteral("Liberation Sans")),
+                 "fonts-liberation's Liberation Sans");
+    }
 
     void liberationSansStandsIn()
     {

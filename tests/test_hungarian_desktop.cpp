@@ -27,6 +27,8 @@ void TestHungarianDesktop::initTestCase()
 {
     QCOMPARE(QLocale::system().language(), QLocale::Hungarian);
     tudod::loadQtTranslations(*qApp);
+    // As the program sets itself up, so that the chooser keeps no history.
+    tudod::keepNoSettings();
     // Without Qt's Hungarian texts the rest would prove nothing.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral(u"Mégse"));
 }

@@ -66,7 +66,13 @@ private Q_SLOTS:
     {
         tudod::setUpFonts();
         QVERIFY2(QGuiApplication::screens().size() == 4, "the offscreen screens of scaled_screens.json");
-        QVERIFY2(!QFontDatabase::isSmoothlyScalable(QStringLiteral("MS Sans Serif")), "fonts-wine's bitmap font");
+        // The two fonts the rows tell apart: fonts-wine's bitmap strikes and
+        // fonts-liberation's outlines.
+        QVERIFY2(QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
+                     && !QFontDatabase::isSmoothlyScalable(QStringLiteral("MS Sans Serif")),
+                 "fonts-wine's bitmap MS Sans Serif");
+        QVERIFY2(QFontDatabase::isSmoothlyScalable(QStringLiteral("Liberation Sans")),
+                 "fonts-liberation's Liberation Sans");
     }
 
     void fontForRatio_data()

@@ -443,7 +443,7 @@ void TestTForm1::fileListWithoutAThread()
     const CurrentFolder inFolder(folder.path());
     drill::DrillState state;
     const auto ignoreErrors = [](QWidget*, const std::exception&) {};
-    TForm1 form(state, ignoreErrors, TForm1::PendingNames());
+    TForm1 form(state, ignoreErrors, drill::PendingNames());
     form.show();
     const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
     QStringList names;

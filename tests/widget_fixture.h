@@ -56,7 +56,7 @@ public:
                 else
                     errors_ << QString::fromUtf8(e.what());
             },
-            TForm1::readFolderAhead());
+            drill::readFolderAhead());
     }
 
     // Shows the window and waits for drill start.

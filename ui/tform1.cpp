@@ -22,8 +22,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <sched.h>
-#include <system_error>
 
 namespace {
 
@@ -71,41 +69,9 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, co
     return button;
 }
 
-// The kernel tends to start a process's first thread on the CPU of the
-// thread that made it, and leaves it there while both are busy: the folder
-// and Qt's start-up then take turns on one core, and the thread saves
-// nothing (measured with make bench). Off that CPU, they run side by side.
-void keepOffCpu(int cpu)
-{
-    cpu_set_t allowed;
-    if (cpu < 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2
-        || !CPU_ISSET(cpu, &allowed))
-        return;
-    CPU_CLR(cpu, &allowed);
-    ::sched_setaffinity(0, sizeof allowed, &allowed);
-}
-
 } // namespace
 
-TForm1::PendingNames TForm1::readFolderAhead()
-{
-    // Here, not on the thread: the collator's making reads the environment
-    // and the C library's locale, which QApplication's set-up changes, and
-    // "." is the working folder of this moment.
-    drill::FileNameOrder order(drill::collationLocale());
-    drill::Folder folder = drill::openFolder(".");
-    try {
-        return std::async(std::launch::async,
-                          [order = std::move(order), folder = std::move(folder), caller = ::sched_getcpu()]() mutable {
-                              keepOffCpu(caller);
-                              return drill::listQuestionFiles(std::move(folder), order);
-                          });
-    } catch (const std::system_error&) {
-        return {};
-    }
-}
-
-TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames names, QWidget* parent)
+TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNames names, QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),

@@ -1,15 +1,18 @@
 // The drill window.
 //
 // How the program is put together:
-//   drill/  the rules, the question files and the drill state, free of Qt;
-//           the rules reach the window only through drill::WindowOps.
+//   drill/  the rules, the question files, the folder's list (read ahead
+//           on a thread of its own) and the drill state, free of Qt; the
+//           rules reach the window only through drill::WindowOps.
 //   ui/     TForm1: the controls with their places, captions and fonts, the
 //           WindowOps on top of them, and one handler per bound event;
 //           beside it the captions, the controls Qt lacks (controls.h,
 //           crib_pane.h), the centring that the confirm box shares and
 //           the font for the screen's pixel ratio (window_font.h).
 //   app/    main: the command line and the folder chooser, the application
-//           and its title, the fonts, the error box, the loop.
+//           and its title, where the window opens and Qt's messages until
+//           it does (display.h), the fonts, Qt's translations, the error
+//           box, the loop.
 //
 // A click travels from Qt's signal to a handler here (Button1Click, ...),
 // which calls the rule of the same name in drill::Drill; the rule calls back
@@ -20,6 +23,7 @@
 // drill state, and nothing in it can fail.
 #pragma once
 
+#include "drill/file_list.h"
 #include "drill/rules.h"
 #include "drill/state.h"
 #include "drill/window_ops.h"
@@ -28,9 +32,7 @@
 
 #include <exception>
 #include <functional>
-#include <future>
 #include <string>
-#include <vector>
 
 class CribPane;
 class QLabel;
@@ -58,18 +60,11 @@ public:
     // of megabytes would freeze the window for seconds at a time.
     static constexpr int kTaskBoxLength = 65536;
 
-    // The current folder's question-file names, read on a thread of their
-    // own; not valid when no thread could be had, and the window then reads
-    // the folder itself when it is first shown. The collator and the open
-    // folder are made here, on the calling thread (see drill/file_list.h).
-    using PendingNames = std::future<std::vector<std::string>>;
-    static PendingNames readFolderAhead();
-
     // A folder of thousands of questions is read while Qt starts up, so the
     // application starts the read before it makes the QApplication. names
-    // is readFolderAhead()'s, or PendingNames() for the window to read the
-    // folder itself when first shown.
-    TForm1(drill::DrillState& state, ErrorHandler onError, PendingNames names, QWidget* parent = nullptr);
+    // is drill::readFolderAhead()'s, or drill::PendingNames() for the window
+    // to read the current folder itself when first shown.
+    TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNames names, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The event handlers, each bound to one control's event.
@@ -131,7 +126,7 @@ private:
     bool listFilled_ = false;
     bool centred_ = false;
     FileNameModel* fileNames_ = nullptr;
-    PendingNames pendingNames_;
+    drill::PendingNames pendingNames_;
 
     QLabel* Label1;
     QLabel* Label2;

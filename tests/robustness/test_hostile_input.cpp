@@ -3,10 +3,10 @@
 // content, name, file type or descriptor shortage crashes or blocks it.
 #include "drill/errors.h"
 #include "drill/text.h"
+#include "tests/as_learner.h"
 #include "tests/descriptors.h"
 #include "tests/double_click.h"
 #include "tests/widget_fixture.h"
-#include "tests/without_dac_override.h"
 #include "ui/tform1.h"
 
 #include <QLineEdit>

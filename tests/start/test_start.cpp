@@ -12,13 +12,17 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +31,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -54,8 +60,10 @@ void writeFile(const fs::path& path, const std::string& bytes)
 }
 
 // The window, once drill start has run: its direction (which Qt's -reverse
-// would turn), the listed names and the task of the first one posed. Any message box is answered with OK, its text
-// reported. Lines go to standard output for the parent to compare.
+// would turn), the listed names and the task of the first one posed. Any
+// message box is answered with OK, its text reported; Qt's folder chooser
+// is cancelled, the caption of its Cancel reported. Lines go to standard
+// output for the parent to compare.
 void reportWindow()
 {
     auto* poll = new QTimer(qApp);
@@ -70,6 +78,13 @@ void reportWindow()
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             std::printf("box: %s\n", box->text().toUtf8().constData());
             box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            const auto* buttons = chooser->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            std::printf("chooser's cancel: %s\n",
+                        buttons->button(QDialogButtonBox::Cancel)->text().toUtf8().constData());
+            chooser->reject();
             return;
         }
         if (posed)
@@ -118,6 +133,12 @@ struct Start {
     // The chooser's answers, one an ask, then Cancel; it reports that it
     // was asked, and where.
     std::vector<std::string> choices;
+    // Qt's own folder chooser in place of the answers.
+    bool qtsChooser = false;
+    // The folder the program starts in, within the test's.
+    std::string in = ".";
+    // Set for the program beside the test's pinned locale.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 Start noDisplay(std::vector<std::string> arguments)
@@ -148,6 +169,18 @@ Start asLearner(Start how)
     return how;
 }
 
+Start startedIn(std::string folder, Start how)
+{
+    how.in = std::move(folder);
+    return how;
+}
+
+Start with(std::vector<std::pair<std::string, std::string>> environment, Start how)
+{
+    how.environment = std::move(environment);
+    return how;
+}
+
 class StartTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -173,6 +206,12 @@ protected:
         writeFile(base_ / "tiltott" / "a.txt", "Forbidden\r\ncrib\r\n");
         writeFile(base_ / "tiltott" / "b.txt", "Allowed\r\ncrib\r\n");
         fs::permissions(base_ / "tiltott" / "a.txt", fs::perms::none);
+        // Entered, but its names cannot be read: mode 311.
+        fs::create_directories(base_ / "olvashatatlan");
+        writeFile(base_ / "olvashatatlan" / "a.txt", "Hidden\r\n");
+        fs::permissions(base_ / "olvashatatlan",
+                        fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec
+                            | fs::perms::others_exec);
         // A learner who is not the owner still gets in: mkdtemp made it 0700.
         fs::permissions(base_,
                         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
@@ -191,6 +230,7 @@ protected:
     {
         std::error_code ignored;
         fs::permissions(base_ / "zart", fs::perms::owner_all, ignored);
+        fs::permissions(base_ / "olvashatatlan", fs::perms::owner_all, ignored);
         fs::remove_all(base_, ignored);
     }
 
@@ -216,7 +256,9 @@ protected:
             // No X server listens at 65534: the highest display number.
             if (how.display == Display::Unreachable)
                 ::setenv("DISPLAY", ":65534", 1);
-            if (::chdir(base_.c_str()) != 0 || (how.asLearner && !becomeLearner()))
+            for (const auto& [name, value] : how.environment)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            if (::chdir((base_ / how.in).c_str()) != 0 || (how.asLearner && !becomeLearner()))
                 ::_exit(99);
             // Qt wants a runtime folder of the user's own.
             if (::getuid() == kNobody)
@@ -226,13 +268,13 @@ protected:
                 argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
             std::size_t asked = 0;
+            const auto answers = [&how, &asked](const QString& startFolder) {
+                std::printf("chooser at: %s\n", startFolder.toUtf8().constData());
+                return asked < how.choices.size() ? QString::fromStdString(how.choices[asked++]) : QString();
+            };
             const int status = tudod::run(static_cast<int>(argv.size() - 1), argv.data(), tudod::RunMode::Normal,
-                                          [&how, &asked](const QString& startFolder) {
-                                              std::printf("chooser at: %s\n", startFolder.toUtf8().constData());
-                                              return asked < how.choices.size()
-                                                  ? QString::fromStdString(how.choices[asked++])
-                                                  : QString();
-                                          });
+                                          how.qtsChooser ? tudod::FolderChooser(tudod::chooseFolderWithDialog)
+                                                         : tudod::FolderChooser(answers));
             std::fflush(nullptr);
             ::_exit(status);
         }
@@ -290,6 +332,11 @@ TEST_F(StartTest, FolderArgument)
         {"a plain file", noDisplay({"file.txt"}), 2, "", "tudod: cannot open folder 'file.txt': Not a directory\n"},
         {"a folder without the execute bit", asLearner(noDisplay({"zart"})), 2, "",
          "tudod: cannot open folder 'zart': Permission denied\n"},
+        {"a folder that can be entered but not read", asLearner(noDisplay({"olvashatatlan"})), 2, "",
+         "tudod: cannot open folder 'olvashatatlan': Permission denied\n"},
+        {"started in a folder that cannot be read: the empty list",
+         asLearner(startedIn("olvashatatlan", offscreen({}))), 0,
+         "title: Tudod a Vartonit?\nleft to right\nlist:\nbox: List index out of bounds (-1)\ntask: \n", ""},
         {"an empty name", noDisplay({""}), 2, "", "tudod: cannot open folder '': No such file or directory\n"},
         {"a name not in UTF-8, byte for byte", noDisplay({"k\xe9rd\xe9s"}), 2, "",
          "tudod: cannot open folder 'k\xe9rd\xe9s': No such file or directory\n"},
@@ -319,6 +366,20 @@ TEST_F(StartTest, OptionsNeedNoDisplay)
     const Case cases[] = {
         {"--version", noDisplay({"--version"}), 0, "tudod " TUDOD_VERSION "\n", ""},
         {"-v", noDisplay({"-v"}), 0, "tudod " TUDOD_VERSION "\n", ""},
+        {"--vers: a long option by a prefix", noDisplay({"--vers"}), 0, "tudod " TUDOD_VERSION "\n", ""},
+        {"--v: its shortest prefix", noDisplay({"--v"}), 0, "tudod " TUDOD_VERSION "\n", ""},
+        {"--choose: the chooser by a prefix, which needs a display", noDisplay({"--choose"}), 3, "",
+         "tudod: cannot open the window: no display (DISPLAY and WAYLAND_DISPLAY are unset)\n"},
+        {"a prefix with a folder", noDisplay({"--choose", "kerdesek"}), 2, "",
+         "tudod: --choose-folder takes no FOLDER\n" + hint},
+        {"a prefix with a value: the option named in full", noDisplay({"--he=x"}), 2, "",
+         "tudod: option '--help' doesn't allow an argument\n" + hint},
+        {"longer than the option's name", noDisplay({"--versions"}), 2, "",
+         "tudod: unrecognized option '--versions'\n" + hint},
+        {"a prefix of every option", noDisplay({"--=x"}), 2, "",
+         "tudod: option '--=x' is ambiguous; possibilities: '--choose-folder' '--help' '--version'\n" + hint},
+        {"Qt's -platform is no option here", noDisplay({"-platform", "xcb"}), 2, "",
+         "tudod: invalid option -- 'p'\n" + hint},
         {"an unknown long option, named as typed", noDisplay({"--bogus"}), 2, "",
          "tudod: unrecognized option '--bogus'\n" + hint},
         {"an unknown long option with a value", noDisplay({"--bogus=1"}), 2, "",
@@ -352,13 +413,65 @@ TEST_F(StartTest, NoWindowToOpen)
         {"no display, the chooser: not asked", noDisplay({"--choose-folder"}), 3, "", none},
         {"a folder that cannot be entered is told first", noDisplay({"nincs"}), 2, "",
          "tudod: cannot open folder 'nincs': No such file or directory\n"},
-        {"an X display that cannot be reached: Qt's reason, and no abort", unreachable({"kerdesek"}), 3, "",
-         "tudod: cannot open the window: could not connect to display :65534\n"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         expect(start(row.how), row);
     }
+}
+
+// Qt gives up on a display it cannot reach: the one line holds Qt's first
+// complaint and its last word, the list of the platforms it has; no abort,
+// also where QT_FATAL_WARNINGS makes the complaint itself the last word.
+TEST_F(StartTest, AnUnreachableDisplay)
+{
+    const std::string complaint = "tudod: cannot open the window: could not connect to display :65534";
+    const Outcome plain = start(unreachable({"kerdesek"}));
+    EXPECT_EQ(plain.status, 3) << plain.err;
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err.rfind(complaint + "; ", 0), 0u) << plain.err;
+    EXPECT_NE(plain.err.find("Available platform plugins are: "), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find('\n'), plain.err.size() - 1) << plain.err;
+
+    const Outcome fatalWarnings = start(with({{"QT_FATAL_WARNINGS", "1"}}, unreachable({"kerdesek"})));
+    EXPECT_EQ(fatalWarnings.status, 3) << fatalWarnings.err;
+    EXPECT_EQ(fatalWarnings.err, complaint + "\n");
+}
+
+// Qt's X event thread already speaks while the application is made: what
+// any thread says is held, and passed on once, also what comes while the
+// held messages are being let go.
+TEST(HeldMessages, NoneIsLostOnAnyThread)
+{
+    static std::atomic<int> passedOn{0};
+    const QtMessageHandler outer =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text == QLatin1String("said"))
+                ++passedOn;
+        });
+    constexpr int kThreads = 4;
+    constexpr int kEach = 5000;
+    std::atomic<int> said{0};
+    {
+        tudod::WindowOpening opening;
+        qWarning("said");
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&said] {
+                for (int k = 0; k < kEach; ++k) {
+                    qWarning("said");
+                    ++said;
+                }
+            });
+        while (said < kThreads * kEach / 2)
+            std::this_thread::yield();
+        EXPECT_EQ(passedOn, 0);
+        opening.opened();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    qInstallMessageHandler(outer);
+    EXPECT_EQ(passedOn, kThreads * kEach + 1);
 }
 
 // In a Wayland session the window opens through XWayland where it runs;
@@ -393,7 +506,7 @@ TEST(WindowSystem, ChosenFromTheSession)
 
 TEST_F(StartTest, HelpNamesTheArgumentTheOptionsAndTheFileFormat)
 {
-    for (const char* option : {"--help", "-h"}) {
+    for (const char* option : {"--help", "-h", "--he"}) {
         SCOPED_TRACE(option);
         const Outcome outcome = start(noDisplay({option}));
         EXPECT_EQ(outcome.status, 0);
@@ -412,18 +525,25 @@ TEST_F(StartTest, TheMenusChooser)
     const std::string missing = (base_ / "nincs").string();
     const std::string kerdesek = (base_ / "kerdesek").string();
     const std::string empty = (base_ / "ures").string();
+    const std::string unreadable = (base_ / "olvashatatlan").string();
     const std::string askedAgain = "chooser at: " + empty + "\n";
-    // The test program is not installed: it has no examples to name.
-    const std::string noQuestions =
-        "box: Ebben a mappában nincs kérdésfájl (.txt):\n" + empty + "\n\nVálassz egy másik mappát!\n";
+    const std::string askedAtTheParent = "chooser at: " + base_.string() + "\n";
+    // The test program stands where an installed one would, with examples
+    // beside it: the box names them.
+    const std::string noQuestions = "box: Ebben a mappában nincs kérdésfájl (.txt):\n" + empty
+        + "\n\nVálassz egy másik mappát!\n\nPéldakérdéseket itt találsz:\n"
+        + fs::canonical(TUDOD_TEST_EXAMPLES).string() + "\n";
     const Case cases[] = {
         {"Cancel: no window, status 0", offscreen({"--choose-folder"}), 0, asked, ""},
         {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, {kerdesek}), 0,
          asked + kWindowInKerdesek, ""},
-        {"a choice that cannot be entered: the error box, no window, status 2",
-         offscreen({"--choose-folder"}, {missing}), 2,
-         asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n",
-         "tudod: cannot open folder '" + missing + "': No such file or directory\n"},
+        {"a choice that cannot be entered: the error box, asked again at its parent; the next choice is drilled",
+         offscreen({"--choose-folder"}, {missing, kerdesek}), 0,
+         asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n" + askedAtTheParent
+             + kWindowInKerdesek,
+         ""},
+        {"a choice that can be entered but not read: the same", asLearner(offscreen({"--choose-folder"}, {unreadable})),
+         0, asked + "box: Cannot open folder '" + unreadable + "': Permission denied.\n" + askedAtTheParent, ""},
         {"a choice without question files: the box, asked again there; the next choice is drilled",
          offscreen({"--choose-folder"}, {empty, kerdesek}), 0, asked + noQuestions + askedAgain + kWindowInKerdesek,
          ""},
@@ -435,5 +555,19 @@ TEST_F(StartTest, TheMenusChooser)
         expect(start(row.how), row);
     }
 }
+
+// Qt's folder dialog lists folders on Qt's own threads, whose locks
+// ThreadSanitizer cannot see in an uninstrumented Qt: not under it.
+#ifndef __SANITIZE_THREAD__
+TEST_F(StartTest, QtsChooserSpeaksTheDesktopsLanguage)
+{
+    Case row{
+        "on a Hungarian desktop, the chooser's Cancel is Hungarian",
+        with({{"LANG", "hu_HU.UTF-8"}, {"LC_ALL", "hu_HU.UTF-8"}, {"LANGUAGE", "hu"}}, offscreen({"--choose-folder"})),
+        0, "chooser's cancel: Mégse\n", ""};
+    row.how.qtsChooser = true;
+    expect(start(row.how), row);
+}
+#endif
 
 } // namespace
