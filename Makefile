@@ -7,7 +7,8 @@ FUZZ_SECONDS ?= 60
 MONKEY_SECONDS ?= 60
 MONKEY_SEED ?=
 
-.PHONY: all deps build run test test-asan test-tsan fuzz monkey bench format format-check clean
+.PHONY: all deps build run test test-asan test-tsan test-debian12 test-debian13 test-other-release fuzz monkey bench \
+	format format-check clean
 
 all: build
 
@@ -42,6 +43,17 @@ test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
+
+# `make test` of this checkout's HEAD in a fresh root of that Debian release,
+# made with debootstrap (scripts/test-release.sh tells the rest). On the
+# release itself there is nothing more to do than `make test`.
+test-debian12 test-debian13:
+	./scripts/test-release.sh $(@:test-debian%=%)
+
+# The release that this machine does not run: 13 on Debian 12, 12 on 13.
+OTHER_RELEASE = $(if $(filter 13,$(shell . /etc/os-release && echo $$VERSION_ID)),12,13)
+test-other-release:
+	$(MAKE) test-debian$(OTHER_RELEASE)
 
 # New inputs go to build-fuzz/corpus; the seeds in fuzz/corpus stay as they are.
 fuzz: deps

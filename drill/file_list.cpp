@@ -30,7 +30,7 @@ bool isQuestionFile(DIR* folder, const dirent& entry)
         return false;
     if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
         return entry.d_type == DT_REG;
-    struct stat st {};
+    struct stat st = {};
     return ::fstatat(::dirfd(folder), entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 

@@ -44,7 +44,7 @@ QuestionFile::QuestionFile(const std::string& name)
     fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0)
         throw InOutError(errno);
-    struct stat st {};
+    struct stat st = {};
     int refusal = 0;
     if (::fstat(fd_, &st) != 0)
         refusal = errno;

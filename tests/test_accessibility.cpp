@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "drill/errors.h"
+#include "ui/accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -74,8 +75,28 @@ QStringList buttonNames(QAccessibleInterface* iface)
     return names;
 }
 
+// How Qt has a screen reader say a notice: announced where Qt can (6.8),
+// else by the notice's appearing.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+constexpr QAccessible::Event kNoticeSaid = QAccessible::Announcement;
+#else
+constexpr QAccessible::Event kNoticeSaid = QAccessible::ObjectShow;
+#endif
+
+// What an update says: an announcement its message, any other the name of
+// what it is about.
+QString saidBy(QAccessibleEvent* event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        return static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+#endif
+    QAccessibleInterface* about = event->accessibleInterface();
+    return about != nullptr ? about->text(QAccessible::Name) : QString();
+}
+
 // Records what a screen reader hears: every accessibility update, as its
-// type, the object it is about and that object's name, while accessibility is switched on,
+// type, the object it is about and what it says, while accessibility is switched on,
 // as a reader switches it on; Qt sends no update while it is off. Qt takes a
 // plain function, so the record is kept here; the previous handler and state
 // come back when the guard goes.
@@ -160,6 +181,14 @@ public:
             return update.type == QAccessible::ObjectShow && update.object == obj;
         }));
     }
+    // How often the notice was said to the reader since the last clear.
+    static int said(const accessibility::Notice* notice)
+    {
+        return static_cast<int>(std::count_if(heard().cbegin(), heard().cend(), [notice](const Update& update) {
+            return update.type == kNoticeSaid && update.name == notice->text()
+                && (update.object == notice || update.object == notice->parent());
+        }));
+    }
     static void clear() { heard().clear(); }
 
 private:
@@ -176,11 +205,7 @@ private:
         static QList<Update> updates;
         return updates;
     }
-    static void record(QAccessibleEvent* event)
-    {
-        QAccessibleInterface* about = event->accessibleInterface();
-        heard().append({event->type(), event->object(), about != nullptr ? about->text(QAccessible::Name) : QString()});
-    }
+    static void record(QAccessibleEvent* event) { heard().append({event->type(), event->object(), saidBy(event)}); }
 
     QAccessible::UpdateHandler previousHandler_;
     bool wasActive_;
@@ -474,7 +499,7 @@ void TestAccessibility::timeUpIsAnnouncedOnce_data()
 {
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("steps");
-    // How often the notice appeared at each step.
+    // How often the notice was said at each step.
     QTest::addColumn<QString>("shows");
 
     QTest::newRow("limit 2: at the red 0 of the third tick") << 2 << "pose tick tick tick"
@@ -500,7 +525,7 @@ void TestAccessibility::timeUpIsAnnouncedOnce()
     // The test's calls are the ticks.
     f.form().timer()->blockSignals(true);
     auto* answer = f.child<QPlainTextEdit>("Memo1");
-    const QObject* notice = f.form().findChild<QObject*>(QStringLiteral("TimeUpNotice"));
+    const auto* notice = f.form().findChild<accessibility::Notice*>(QStringLiteral("TimeUpNotice"));
     QVERIFY(notice != nullptr);
     HeardUpdates heard;
     QVERIFY(QAccessible::isActive());
@@ -525,7 +550,11 @@ void TestAccessibility::timeUpIsAnnouncedOnce()
             f.form().Timer1Timer();
             QCOMPARE(learnerState(), before);
         }
-        seen << QString::number(HeardUpdates::shows(notice));
+        seen << QString::number(HeardUpdates::said(notice));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Announced only: a notice that also appeared would be said twice.
+        QCOMPARE(HeardUpdates::shows(notice), 0);
+#endif
         HeardUpdates::clear();
     }
     QCOMPARE(seen.join(QLatin1Char(' ')), shows);
@@ -674,6 +703,9 @@ void TestAccessibility::cribIsSaidShort()
 
 void TestAccessibility::aNewNoticeReplacesThePreviousText()
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QSKIP("Qt 6.8's announcement carries its own text: no name for a reader to keep");
+#endif
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
     HeardUpdates heard;

@@ -1,6 +1,6 @@
-// The window on screens of other device pixel ratios, offscreen screens of
-// 1, 1.25, 1.5 and 2 side by side (scaled_screens.json): its font, and the
-// focus shown on each control.
+// The window on screens of other device pixel ratios, offscreen screens
+// side by side (scaled_screens.json), scaled by 1, 1.25, 1.5 and 2: its
+// font, and the focus shown on each control.
 #include "tests/drawn_widths.h"
 #include "tests/widget_fixture.h"
 
@@ -204,5 +204,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestScaledFonts)
+int main(int argc, char** argv)
+{
+    // Qt scales each screen by its factor, as it scales an X11 desktop's
+    // screens by their dots per inch. The offscreen platform's own "dpr"
+    // reaches the screens but, in Qt 6.8, not the windows on them.
+    qputenv("QT_SCREEN_SCALE_FACTORS", "1x=1;1.25x=1.25;1.5x=1.5;2x=2");
+    QApplication app(argc, argv);
+    TestScaledFonts test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_scaled_fonts.moc"

@@ -426,8 +426,8 @@ void TestTForm1::fileListWithoutAThread()
         WidgetFixture::writeFile(folder.path() + QLatin1Char('/') + QLatin1String(name), "task\r\n");
     const CurrentFolder inFolder(folder.path());
     drill::DrillState state;
-    TForm1 form(
-        state, [](QWidget*, const std::exception&) {}, drill::PendingNames());
+    const auto ignoreErrors = [](QWidget*, const std::exception&) {};
+    TForm1 form(state, ignoreErrors, drill::PendingNames());
     form.show();
     const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
     QStringList names;

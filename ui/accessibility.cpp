@@ -133,8 +133,15 @@ void Notice::setText(const QString& text)
 
 void Notice::announce()
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.8 announces a text for the window; Orca 48 says it once, at once.
+    QAccessibleAnnouncementEvent said(parent(), text_);
+    said.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
+    QAccessible::updateAccessibility(&said);
+#else
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+#endif
 }
 
 void installInterfaces(const QMetaObject& window)

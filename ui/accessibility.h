@@ -31,10 +31,11 @@ void describeBy(QLabel* caption, NumberLabel* number);
 void installInterfaces(const QMetaObject& window);
 
 // A text a screen reader says once, with nothing shown and the focus left
-// where it is. Qt 6.4 has no call to announce a text, and Orca ignores
-// changes to anything that lacks the focus; what it does speak, once, is a
-// notification that appears. Never drawn and no widget, so that it takes
-// no place in the window and no step in the reader's review of it.
+// where it is. Qt 6.8 announces it. Qt 6.4 has no call to announce a text,
+// and Orca ignores changes to anything that lacks the focus; what it does
+// speak, once, is a notification that appears. Never drawn and no widget,
+// so that it takes no place in the window and no step in the reader's
+// review of it.
 class Notice : public QObject {
     Q_OBJECT
 
@@ -44,7 +45,8 @@ public:
     QString text() const { return text_; }
     // The text of the next announcement.
     void setText(const QString& text);
-    // The notice appears to a screen reader, which says its text.
+    // A screen reader says the text: announced (Qt 6.8), or the notice
+    // appears to it (Qt 6.4).
     void announce();
 
 private:

@@ -86,6 +86,10 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       state_(state), drill_(state, *this), onError_(std::move(onError)), pendingNames_(std::move(names))
 {
+    // Before anything that Qt tells a screen reader of: Qt 6.8 makes and
+    // keeps the window's interface at its first change (the title), even
+    // with no reader listening, and one made then would not be a frame.
+    accessibility::installInterfaces(staticMetaObject);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(captions::kWindow);
     keepFontForRatio(this);
@@ -158,7 +162,6 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
     // Qt's default coarse timer may be 5 % off; 300 ticks should take 300 s.
     Timer1->setTimerType(Qt::PreciseTimer);
 
-    accessibility::installInterfaces(staticMetaObject);
     timeUpNotice_ = makeNotice(this, "TimeUpNotice", captions::kTimeUp);
     taskNotice_ = makeNotice(this, "TaskNotice");
     cribNotice_ = makeNotice(this, "CribNotice");

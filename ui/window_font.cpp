@@ -23,9 +23,11 @@ const QString& bitmapFamily()
     return family;
 }
 
-// Picks the font again on every screen change. Qt 6.4 tells a widget of a new
-// screen (ScreenChangeInternal) but not of a new ratio on the same screen:
-// that comes from the screen's own signals.
+// Picks the font again whenever the window's ratio may have changed. Qt 6.6
+// tells a widget of a new ratio, whether it moved to another screen or its
+// screen changed. Qt 6.4 tells it of a new screen (ScreenChangeInternal) but
+// not of a new ratio on the same screen: that comes from the screen's own
+// signals.
 class RatioWatcher : public QObject {
 public:
     explicit RatioWatcher(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
@@ -39,14 +41,20 @@ public:
 
     bool eventFilter(QObject*, QEvent* event) override
     {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        if (event->type() == QEvent::DevicePixelRatioChange || event->type() == QEvent::Show)
+            choose();
+#else
         if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show) {
             watchScreen(window_->screen());
             choose();
         }
+#endif
         return false;
     }
 
 private:
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
     void watchScreen(QScreen* screen)
     {
         if (screen == screen_)
@@ -62,8 +70,9 @@ private:
         connect(screen, &QScreen::logicalDotsPerInchChanged, this, &RatioWatcher::choose);
     }
 
-    QWidget* window_;
     QPointer<QScreen> screen_;
+#endif
+    QWidget* window_;
 };
 
 } // namespace

@@ -23,13 +23,15 @@ check "the desktop entry starts the program with the folder chooser" \
 # A desktop would offer the program for opening, or even open, any folder.
 check "the desktop entry claims no file type" not grep -q '^MimeType=' "$desktop"
 check "the desktop entry shows the installed icon" grep -qx 'Icon=tudod' "$desktop"
-check "the AppStream metadata is valid, pedantically" appstreamcli validate --pedantic --no-net "$metainfo"
+check "the AppStream metadata is valid, pedantically" \
+    appstream_passes appstreamcli validate --pedantic --no-net "$metainfo"
 check "the AppStream metadata and the desktop entry it names are valid together" \
-    appstreamcli validate-tree --pedantic --no-net "$work"
+    appstream_passes appstreamcli validate-tree --pedantic --no-net "$work"
 check "the AppStream metadata names the installed icon" grep -q '<icon type="stock">tudod</icon>' "$metainfo"
 check "the AppStream metadata tells its summary and description in Hungarian too" \
     sh -c "grep -q '<summary xml:lang=\"hu\">' '$metainfo' && grep -q '<p xml:lang=\"hu\">' '$metainfo'"
-check "the AppStream metadata names the developer" grep -q '<developer_name>' "$metainfo"
+check "the AppStream metadata names the developer in both forms" \
+    sh -c "grep -q '<developer_name>' '$metainfo' && grep -q '<developer id=' '$metainfo'"
 check "the AppStream metadata names the licence" \
     grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo"
 check "the icon is a 32 x 32 image in 16 colours" \

@@ -31,3 +31,17 @@ checks_of_build() {
     # shellcheck disable=SC2064 # the folder is known now
     trap "rm -rf '$work'" EXIT
 }
+
+# appstream_passes COMMAND...: an appstreamcli validation passes, or fails
+# on nothing but the missing homepage. AppStream 1.0 (Debian 13) warns when
+# there is no homepage, 0.16 (Debian 12) does not; the project has no public
+# address yet, and any other error or warning still fails.
+appstream_passes() {
+    local out status
+    out=$("$@" 2>&1)
+    status=$?
+    sed 's/^/# /' <<<"$out"
+    [ "$status" -eq 0 ] && return 0
+    grep -Eq '^ *W: [^ ]*: url-homepage-missing$' <<<"$out" \
+        && ! { grep -E '^ *[EW]: ' <<<"$out" | grep -vq ': url-homepage-missing$'; }
+}
