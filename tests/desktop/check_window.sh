@@ -385,21 +385,23 @@ check "its maximize button leaves the window at its size ($(last_geometry))" \
     [ "$(last_geometry)" = "set_window_geometry(0, 0, $kFrameWidth, $kFrameHeight)" ]
 check "the window is drawn at its size after maximize ($(native_frame))" native_size_is
 
-# newest_box: the xdg_surface of the newest window, as the log names it.
-newest_box() { grep -ao 'xdg_surface@[0-9]*\.get_toplevel' "$log" | tail -n 1 | cut -d. -f1; }
+# newest_box: the xdg_surface of the newest window, as the log names it
+# (object ids written name@id by libwayland 1.21, name#id by 1.23).
+newest_box() { grep -ao 'xdg_surface[@#][0-9]*\.get_toplevel' "$log" | tail -n 1 | cut -d. -f1; }
 box_geometry() { grep -ao "$1\\.set_window_geometry([^)]*)" "$log" | tail -n 1 | grep -o '[0-9]*, [0-9]*)' | tr -d ',)'; }
 # box_frame XDG_SURFACE: "width height left top" of that window on weston's
 # output, found by sweeping the pointer until weston says it entered it.
 box_frame() {
     local surface w h x y lines entry sx sy
-    surface=$(grep -ao "get_xdg_surface(new id $1, wl_surface@[0-9]*)" "$log" | tail -n 1 | grep -o 'wl_surface@[0-9]*')
+    surface=$(grep -ao "get_xdg_surface(new id $1, wl_surface[@#][0-9]*)" "$log" | tail -n 1 | grep -o 'wl_surface[@#][0-9]*')
+    [ -n "$surface" ] || return 1
     read -r w h < <(box_geometry "$1")
     sync_pointer
     for ((y = kPanel + 10; y < out_h; y += 40)); do
         for ((x = 10; x < out_w; x += 40)); do
             lines=$(wc -l <"$log")
             pointer_to "$x" "$y"
-            entry=$(tail -n +$((lines + 1)) "$log" | grep -a "wl_pointer@[0-9]*\.enter([0-9]*, $surface, " | tail -n 1)
+            entry=$(tail -n +$((lines + 1)) "$log" | grep -a "wl_pointer[@#][0-9]*\.enter([0-9]*, $surface, " | tail -n 1)
             if [ -n "$entry" ]; then
                 read -r sx sy < <(awk -F', ' '{ print int($3), int($4) }' <<<"$entry")
                 echo "$w $h $((x - sx)) $((y - sy))"
