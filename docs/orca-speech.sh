@@ -3,7 +3,8 @@
 # Xvfb and openbox: a question posed by Enter on the list and by "Új felcsi",
 # its crib revealed, the attempt judged Yes, then a Cancel. Orca runs
 # without a speech server: its debug file has each utterance it would
-# speak, and the entries of those and of the window's notices go to OUT.
+# speak, and the entries of those and of the window's notices go to OUT
+# (a notification shown on Qt 6.4, an announcement on Qt 6.8).
 # Needs what the tests need and Debian's orca (not installed by the
 # project's scripts: nothing else needs it).
 #
@@ -65,6 +66,9 @@ grep -q "Screen reader on" "$log" || { echo "Orca did not start:" >&2; cat "$ses
 xdotool key alt+F4
 (sleep 10 && kill "$app" 2>/dev/null) &
 wait "$app" 2>/dev/null || true
-# Whole entries: an utterance of several lines goes on past its first.
-awk '/^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/ { keep = /SPEECH OUTPUT|showing for \[notification/ } keep' "$log" >"$out"
+# Whole entries: an utterance of several lines goes on past its first. Orca
+# 48 logs an announcement's arrival once more with its priority appended.
+awk '/^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/ {
+    keep = /SPEECH OUTPUT|showing for \[notification|EVENT MANAGER: object:announcement for .*\)$/
+} keep' "$log" >"$out"
 echo "wrote $out"
