@@ -83,14 +83,6 @@ constexpr QAccessible::Event kNoticeSaid = QAccessible::Announcement;
 constexpr QAccessible::Event kNoticeSaid = QAccessible::ObjectShow;
 #endif
 
-// The confirm box's question as its description, which Orca 43 (Qt 6.4's
-// Debian) needs and Orca 48 (Qt 6.8's) would say after the question.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-constexpr bool kQuestionIsDescription = false;
-#else
-constexpr bool kQuestionIsDescription = true;
-#endif
-
 // What an update says: an announcement its message, any other the name of
 // what it is about.
 QString saidBy(QAccessibleEvent* event)
@@ -399,11 +391,10 @@ void TestAccessibility::messageBoxes()
         QCOMPARE(box->text(QAccessible::Name), name);
         QCOMPARE(box->text(QAccessible::Value), text);
         QCOMPARE(buttonNames(box), buttons);
-        // On Debian 12 the dialog's question is its description too, which
-        // the reader speaks after the title; an alert's text it reads of
-        // itself.
+        // The dialog's question is its description too, which a reader
+        // speaks after the title; an alert's text it reads of itself.
         if (role == QAccessible::Dialog)
-            QCOMPARE(box->text(QAccessible::Description), kQuestionIsDescription ? text : QString());
+            QCOMPARE(box->text(QAccessible::Description), text);
         modal->close();
     });
     QApplication::setApplicationName(applicationName);

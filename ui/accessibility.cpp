@@ -31,15 +31,9 @@ public:
     }
 };
 
-// Orca 43 (Debian 12, beside Qt 6.4) skips a dialog's labels of fewer than
-// three words, so the question must be the dialog's description too; Orca
-// 48 (Debian 13, beside Qt 6.8) says the labels and then the description,
-// which made it say the question twice.
-constexpr bool kQuestionIsDescription = QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
-
 // The title names the dialog, and the question is its value, as for Qt's
-// own message boxes, and where the reader needs it its description, which
-// a reader speaks after a dialog's name.
+// own message boxes, and its description, which a reader speaks after a
+// dialog's name (it skips a dialog's labels of fewer than three words).
 class QuestionInterface : public QAccessibleWidget {
 public:
     explicit QuestionInterface(QuestionBox* box) : QAccessibleWidget(box, QAccessible::Dialog) {}
@@ -56,7 +50,7 @@ public:
             return box->text();
         case QAccessible::Description: {
             const QString description = QAccessibleWidget::text(t);
-            return description.isEmpty() && kQuestionIsDescription ? box->text() : description;
+            return description.isEmpty() ? box->text() : description;
         }
         case QAccessible::Help:
             return box->informativeText();
