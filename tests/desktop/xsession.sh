@@ -53,6 +53,14 @@ start_session() {
     export XDG_RUNTIME_DIR="$session_dir/runtime"
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
+    # Without a session bus, libdbus would start one through the X display
+    # with dbus-launch; where that is not installed, Qt 6.4's D-Bus thread
+    # keeps the failed start's buffer, which LeakSanitizer reports at exit.
+    # A bus that nothing answers on is a session without one, on every
+    # machine alike. A caller that has a bus (dbus-run-session) keeps it.
+    if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+        export DBUS_SESSION_BUS_ADDRESS="unix:path=$session_dir/no-bus"
+    fi
     openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$session_dir/openbox.log" 2>&1 &
     wm_pid=$!
     if ! eventually 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
