@@ -34,6 +34,8 @@ public:
 // The title names the dialog, and the question is its value, as for Qt's
 // own message boxes, and its description, which a reader speaks after a
 // dialog's name (it skips a dialog's labels of fewer than three words).
+// Orca 48 says the description twice, as the dialog's text and again from
+// its own cache after it; without one it says no question at all.
 class QuestionInterface : public QAccessibleWidget {
 public:
     explicit QuestionInterface(QuestionBox* box) : QAccessibleWidget(box, QAccessible::Dialog) {}
