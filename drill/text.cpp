@@ -98,15 +98,18 @@ bool isValidUtf8(std::string_view bytes) noexcept
 void decodeFileName(std::string_view bytes, std::u16string& out)
 {
     out.clear();
-    if (!isValidUtf8(bytes)) {
-        for (const char ch : bytes) {
-            const auto b = static_cast<unsigned char>(ch);
-            out += b < 0x80 ? char16_t{b} : kCp1250High[b - 0x80];
-        }
-        return;
-    }
+    // Decoded as UTF-8 in the one pass that finds whether it is: most names
+    // are, and the file list decodes thousands of them.
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t length = utf8SequenceLength(bytes.substr(i));
+        if (length == 0) {
+            out.clear();
+            for (const char ch : bytes) {
+                const auto b = static_cast<unsigned char>(ch);
+                out += b < 0x80 ? char16_t{b} : kCp1250High[b - 0x80];
+            }
+            return;
+        }
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i);
         char32_t cp = length == 1 ? p[0] : p[0] & (0x7F >> length);
         for (std::size_t k = 1; k < length; ++k)
