@@ -48,7 +48,7 @@ check "the example question files are installed" test -s "$usr/share/doc/tudod/e
 # Found beside the program under any prefix, such as ~/.local; the locale
 # is the one the build makes for the tests.
 check "the installed program finds its Hungarian catalogue" \
-    sh -c "LOCPATH='$build/tests/locales' LC_ALL=hu_HU.UTF-8 '$usr/bin/tudod' --help | head -n 1 | grep -qx 'Használat: tudod \[KAPCSOLÓ\] \[MAPPA\]'"
+    speaks_hungarian "$usr/bin/tudod"
 check "the installed program speaks English otherwise" \
     sh -c "env -u LANGUAGE LC_ALL=C.UTF-8 '$usr/bin/tudod' --help | head -n 1 | grep -qx 'Usage: tudod \[OPTION\] \[FOLDER\]'"
 

@@ -50,7 +50,7 @@ dpkg-deb -x "$deb" "$work/root"
 check "the program's --version is the package's $version, with no display" \
     [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/tudod" --version)" = "tudod $version" ]
 check "the packaged program speaks Hungarian from its packaged catalogue" \
-    sh -c "LOCPATH='$build/tests/locales' LC_ALL=hu_HU.UTF-8 '$work/root/usr/bin/tudod' --help | head -n 1 | grep -qx 'Használat: tudod \[KAPCSOLÓ\] \[MAPPA\]'"
+    speaks_hungarian "$work/root/usr/bin/tudod"
 check "the AppStream release is the package's version" \
     grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/$id.metainfo.xml"
 check "the changelog's newest entry is the package's version" \

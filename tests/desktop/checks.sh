@@ -32,6 +32,13 @@ checks_of_build() {
     trap "rm -rf '$work'" EXIT
 }
 
+# speaks_hungarian PROGRAM: its help begins in Hungarian under the Hungarian
+# locale that the build makes for the tests (tests/CMakeLists.txt).
+speaks_hungarian() {
+    env -u LANGUAGE LOCPATH="$build/tests/locales" LC_ALL=hu_HU.UTF-8 "$1" --help | head -n 1 |
+        grep -qxF 'Használat: tudod [KAPCSOLÓ] [MAPPA]'
+}
+
 # appstream_passes COMMAND...: an appstreamcli validation passes, or fails
 # on nothing but the missing homepage. AppStream 1.0 (Debian 13) warns when
 # there is no homepage, 0.16 (Debian 12) does not; the project has no public
