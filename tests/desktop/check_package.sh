@@ -10,7 +10,7 @@ set -u
 source "$(dirname "$0")/checks.sh"
 checks_of_build "$@"
 
-# As the README makes it.
+# As HACKING.md makes it.
 if ! cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log"
     exit 1
