@@ -80,13 +80,16 @@ monkey: deps
 		$(MONKEY_SECONDS) build-asan/monkey $(MONKEY_SEED)
 
 # The committed .clang-format is the code's style: `make format` applies it,
-# and `make test` fails on a source it would change.
+# and `make test` fails on a source it would change. One version decides, on
+# both releases: clang-format 19, which each of them packages (Debian 12 beside
+# its default 14), so the two never argue over a form.
+CLANG_FORMAT = clang-format-19
 SOURCES = git ls-files '*.cpp' '*.h'
-format:
-	$(SOURCES) | xargs clang-format -i
+format: deps
+	$(SOURCES) | xargs $(CLANG_FORMAT) -i
 
 format-check: deps
-	$(SOURCES) | xargs clang-format --dry-run --Werror
+	$(SOURCES) | xargs $(CLANG_FORMAT) --dry-run --Werror
 
 bench: build
 	./build/bench/tudod_bench
