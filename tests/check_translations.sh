@@ -1,7 +1,7 @@
 #!/bin/bash
 # The catalogues keep up with the code: po/tudod.pot holds exactly the texts
-# that the sources wrap now, and every language of po/LINGUAS translates
-# each of them.
+# that the sources wrap now, in any file of the program, and every language
+# of po/LINGUAS translates each of them.
 #
 # check_translations.sh SOURCE_DIR WORK_DIR XGETTEXT_COMMAND...
 set -u
@@ -10,7 +10,10 @@ work=$2
 shift 2
 cd "$source_dir" || exit 1
 mkdir -p "$work"
-"$@" --output="$work/current.pot" 2>/dev/null || exit 1
+if ! sh po/extract.sh . "$work/current.pot" "$@" 2>"$work/extract.log"; then
+    cat "$work/extract.log" >&2
+    exit 1
+fi
 failures=0
 check() {
     local what=$1
@@ -19,6 +22,12 @@ check() {
         echo "ok - $what"
     else
         sed 's/^/# /' "$work/check.log"
+        # msgcmp names a missing text by its line only: show the text.
+        sed -n 's/^\(.*\.pot\):\([0-9]*\): this message is used but not defined.*/\1 \2/p' "$work/check.log" |
+            while read -r file line; do
+                awk -v at="$line" '/^msgid / { from = NR; text = "" } NR >= from && NR < at { text = text " " $0 }
+                    NR == at { print "#   missing:" text; exit }' "$file"
+            done
         echo "not ok - $what"
         failures=$((failures + 1))
     fi
