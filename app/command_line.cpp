@@ -50,6 +50,8 @@ const char* const kInvalidOption = N_("invalid option -- '%c'");
 const char* const kNoArgumentAllowed = N_("option '--%s' doesn't allow an argument");
 const char* const kOneFolderAtMost = N_("one FOLDER at most");
 const char* const kChooserTakesNoFolder = N_("--choose-folder takes no FOLDER");
+// TRANSLATORS: the text of an error box; the reason follows.
+const char* const kCannotOpenFolder = N_("Cannot open folder '%s': %s");
 
 // The long options' values, beside the short ones' letters.
 constexpr int kChooseFolder = 256;
@@ -206,10 +208,13 @@ QByteArray cannotOpenFolder(const QByteArray& folder, int errnoValue, Reader rea
         // The reason in the learner's language too, as the C library words it.
         return formatted(_("tudod: cannot open folder '%s': %s"), folder.constData(), std::strerror(errnoValue));
     }
-    // The English text whatever the locale: the platform's texts are English.
-    const char* reason = ::strerrordesc_np(errnoValue);
-    return QByteArrayLiteral("Cannot open folder '") + folder + QByteArrayLiteral("': ")
-        + (reason != nullptr ? reason : "unknown error");
+    // A platform's box, so English; but where the catalogues speak the
+    // learner's language, as the chooser's Hungarian boxes beside it do, in
+    // that language, with the C library's reason in it too.
+    const char* const english = kCannotOpenFolder;
+    const char* const worded = _(kCannotOpenFolder);
+    const char* reason = worded != english ? std::strerror(errnoValue) : ::strerrordesc_np(errnoValue);
+    return formatted(worded, folder.constData(), reason != nullptr ? reason : "unknown error");
 }
 
 } // namespace tudod

@@ -37,7 +37,8 @@ int enterFolder(const QByteArray& folder);
 enum class Reader { Terminal, ErrorBox };
 
 // "cannot open folder 'x': No such file or directory", worded for its
-// reader; the error box adds its full stop itself.
+// reader, in the learner's language; the error box adds its full stop
+// itself.
 QByteArray cannotOpenFolder(const QByteArray& folder, int errnoValue, Reader reader);
 
 } // namespace tudod

@@ -4,11 +4,17 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace tudod {
 namespace {
@@ -24,6 +30,63 @@ struct HeldMessage {
     QString text;
 };
 
+// The line that ends a start without a window, made ready as each message
+// is held: Qt's abort, which comes after the handler returns, can only
+// write what is ready. Two buffers, the one published whole before the
+// other is written.
+struct ReadyLine {
+    char text[4096];
+    std::size_t length = 0;
+};
+
+// What Qt has said of why no window opens, gathered as the messages come.
+// The plugins say why before Qt gives up: "could not connect to display :1"
+// and "Could not find the Qt platform plugin "wayland" in """ as warnings of
+// Qt's platform categories, "Failed to create wl_display (...)" as a
+// critical message of none. Qt's fatal message advises reinstalling and
+// lists the plugins it has.
+struct Complaints {
+    QString platformWarning;
+    QString critical;
+    QString missingPlugin;
+    QString plugins;
+    // The last message, but for Qt's fatal one.
+    QString last;
+
+    void add(QtMsgType type, const QByteArray& category, const QString& text)
+    {
+        if (type == QtWarningMsg && category.startsWith("qt.qpa") && platformWarning.isEmpty())
+            platformWarning = text;
+        if (type == QtCriticalMsg && critical.isEmpty())
+            critical = text;
+        if (text.startsWith(QLatin1StringView("Could not find the Qt platform plugin")) && missingPlugin.isEmpty())
+            missingPlugin = text;
+        if (type == QtFatalMsg) {
+            const qsizetype list = text.indexOf(QLatin1StringView("Available platform plugins are:"));
+            if (list >= 0)
+                plugins = text.mid(list);
+        } else {
+            last = text;
+        }
+    }
+
+    // Why no window opens, in one line: the first complaint, or else the
+    // last word. The plugins Qt has help only where the one asked for is
+    // missing: the list is kept for that case alone, the advice never.
+    QByteArray reason() const
+    {
+        QStringList parts{!platformWarning.isEmpty() ? platformWarning : !critical.isEmpty() ? critical : last};
+        if (!missingPlugin.isEmpty()) {
+            if (missingPlugin != parts.first())
+                parts.append(missingPlugin);
+            parts.append(plugins);
+        }
+        parts.removeAll(QString());
+        const QString reason = parts.join(QStringLiteral("; ")).simplified();
+        return reason.isEmpty() ? QByteArray(_("no window system could be started")) : reason.toUtf8();
+    }
+};
+
 // What the handler holds. Qt calls it on any thread (its X event thread
 // already runs when the QApplication's constructor returns), and a handler
 // is a plain function: so a global behind a lock, never destroyed, since a
@@ -32,13 +95,13 @@ struct Held {
     std::mutex mutex;
     bool holding = false;
     QtMessageHandler previous = nullptr;
+    struct sigaction previousAbort = {};
     QList<HeldMessage> messages;
-    // Qt ends the process after the handler returns when QT_FATAL_WARNINGS
-    // or QT_FATAL_CRITICALS make a message fatal: a number N the Nth of its
-    // kind, any other value the first. This is Qt's count-down, started
-    // where Qt's is: nothing of Qt speaks before the window opens.
-    int warningsToFatal = 0;
-    int criticalsToFatal = 0;
+    Complaints complaints;
+    ReadyLine lines[2];
+    std::atomic<int> ready{0};
+    // Set once Qt's fatal message has said the last word.
+    bool lastWordSaid = false;
 };
 
 Held& held()
@@ -47,70 +110,28 @@ Held& held()
     return *instance;
 }
 
-int fatalCountDown(const char* variable)
+// Called with the lock held.
+void makeLineReady(Held& h)
 {
-    const QByteArray value = qgetenv(variable);
-    if (value.isEmpty())
-        return 0;
-    bool number = false;
-    const int count = value.toInt(&number, 0);
-    return number ? count : 1;
+    const QByteArray line = cannotOpenWindowLine(h.complaints.reason());
+    const int next = 1 - h.ready.load();
+    ReadyLine& ready = h.lines[next];
+    ready.length = std::min(static_cast<std::size_t>(line.size()), sizeof ready.text);
+    std::memcpy(ready.text, line.constData(), ready.length);
+    if (ready.length == sizeof ready.text)
+        ready.text[ready.length - 1] = '\n';
+    h.ready.store(next);
 }
 
-bool countsDownToFatal(int& left)
+// Qt aborts after a fatal message (qFatal, and a warning or a critical
+// message that QT_FATAL_WARNINGS or QT_FATAL_CRITICALS make fatal, as Qt
+// counts them): the learner gets the one line and the no-window status
+// instead. Only what a signal handler may call.
+extern "C" void endWithoutWindow(int)
 {
-    const int now = left;
-    if (now != 0)
-        --left;
-    return now == 1;
-}
-
-bool fatalToQt(Held& h, QtMsgType type)
-{
-    switch (type) {
-    case QtFatalMsg:
-        return true;
-    case QtCriticalMsg:
-        return countsDownToFatal(h.criticalsToFatal);
-    case QtWarningMsg:
-        return countsDownToFatal(h.warningsToFatal);
-    case QtDebugMsg:
-    case QtInfoMsg:
-        break;
-    }
-    return false;
-}
-
-// The plugins say why before Qt gives up: "could not connect to display :1"
-// and "Could not find the Qt platform plugin "wayland" in """ as warnings of
-// Qt's platform categories, "Failed to create wl_display (...)" as a
-// critical message of none.
-QString firstComplaint(const QList<HeldMessage>& messages)
-{
-    for (const HeldMessage& message : messages)
-        if (message.type == QtWarningMsg && message.category.startsWith("qt.qpa"))
-            return message.text;
-    for (const HeldMessage& message : messages)
-        if (message.type == QtCriticalMsg)
-            return message.text;
-    return {};
-}
-
-// One line of the first complaint and Qt's last word (such as the platforms
-// it has), for the learner, in place of Qt's abort with its advice to
-// reinstall; called with the lock held, so no other thread's message comes
-// after it.
-[[noreturn]] void endWithoutWindow(const QList<HeldMessage>& messages, const QString& last)
-{
-    QString reason = firstComplaint(messages).simplified();
-    const QString lastWord = last.simplified();
-    if (reason.isEmpty())
-        reason = lastWord;
-    else if (lastWord != reason && !lastWord.isEmpty())
-        reason += QStringLiteral("; ") + lastWord;
-    tellCannotOpenWindow(reason.isEmpty() ? QByteArray(_("no window system could be started")) : reason.toUtf8());
+    const ReadyLine& line = held().lines[held().ready.load()];
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.text, line.length);
     // No exit handlers: Qt is halfway through making the application.
-    std::fflush(nullptr);
     std::_Exit(kNoWindow);
 }
 
@@ -125,9 +146,12 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         previous(type, context, text);
         return;
     }
-    if (fatalToQt(h, type))
-        endWithoutWindow(h.messages, text);
+    if (h.lastWordSaid)
+        return;
     h.messages.append({type, QByteArray(context.category), text});
+    h.complaints.add(type, h.messages.last().category, text);
+    h.lastWordSaid = type == QtFatalMsg;
+    makeLineReady(h);
 }
 
 } // namespace
@@ -148,9 +172,18 @@ WindowSystem chooseWindowSystem()
     return chooseWindowSystem(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
 }
 
+QByteArray cannotOpenWindowLine(const QByteArray& reason)
+{
+    const char* format = _("tudod: cannot open the window: %s\n");
+    const int length = std::snprintf(nullptr, 0, format, reason.constData());
+    QByteArray line(std::max(length, 0), Qt::Uninitialized);
+    std::snprintf(line.data(), static_cast<std::size_t>(line.size()) + 1, format, reason.constData());
+    return line;
+}
+
 void tellCannotOpenWindow(const QByteArray& reason)
 {
-    std::fprintf(stderr, _("tudod: cannot open the window: %s\n"), reason.constData());
+    std::fputs(cannotOpenWindowLine(reason).constData(), stderr);
 }
 
 QtArguments::QtArguments(char* program, const QByteArray& platform) : platform_(platform)
@@ -170,9 +203,14 @@ WindowOpening::WindowOpening()
     {
         const std::lock_guard lock(h.mutex);
         h.holding = true;
-        h.warningsToFatal = fatalCountDown("QT_FATAL_WARNINGS");
-        h.criticalsToFatal = fatalCountDown("QT_FATAL_CRITICALS");
+        h.complaints = {};
+        h.lastWordSaid = false;
+        makeLineReady(h);
     }
+    struct sigaction onAbort = {};
+    onAbort.sa_handler = endWithoutWindow;
+    sigemptyset(&onAbort.sa_mask);
+    ::sigaction(SIGABRT, &onAbort, &h.previousAbort);
     h.previous = qInstallMessageHandler(holdMessage);
 }
 
@@ -187,6 +225,7 @@ void WindowOpening::opened()
         // A thread that Qt handed this handler before this point is still
         // held; one after it finds the handler letting go.
         qInstallMessageHandler(h.previous);
+        ::sigaction(SIGABRT, &h.previousAbort, nullptr);
         h.holding = false;
         messages = std::move(h.messages);
         h.messages.clear();

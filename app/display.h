@@ -22,13 +22,17 @@ struct WindowSystem {
 
 // From the session's DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM (null or
 // empty when unset). In a Wayland session the window opens through
-// XWayland where it runs: Qt 6.4's own title bar on Wayland offers a
-// maximize button that ends the program under weston and does nothing
-// under mutter, while XWayland's window managers honour the fixed size.
+// XWayland where it runs: its window managers honour the fixed size and
+// offer no maximize button, while on Wayland itself Qt draws its own title
+// bar with one, which the keeper in ui/unmaximized.h has to undo.
 WindowSystem chooseWindowSystem(const char* display, const char* waylandDisplay, const char* platform);
 WindowSystem chooseWindowSystem();
 
-// "tudod: cannot open the window: REASON" on standard error.
+// "tudod: cannot open the window: REASON" and its line end, in the
+// learner's language.
+QByteArray cannotOpenWindowLine(const QByteArray& reason);
+
+// That line on standard error.
 void tellCannotOpenWindow(const QByteArray& reason);
 
 // Qt's command line: the program's name, and "-platform" where one is
@@ -52,10 +56,13 @@ private:
 // While the QApplication is being made, Qt's messages are held back, on
 // whichever thread they come. If no platform plugin starts (a display that
 // cannot be reached, a plugin that is missing), Qt would abort with advice
-// to reinstall; instead the process ends with kNoWindow and one line naming
-// Qt's first complaint and its last word, also where QT_FATAL_WARNINGS or
-// QT_FATAL_CRITICALS make a message the last. Once the application stands,
-// opened() passes the held messages on. One at a time.
+// to reinstall; instead the process ends with kNoWindow and one line that
+// names the cause, Qt's first complaint ("could not connect to display
+// :1"), with the plugins Qt has only where the one asked for is missing.
+// Qt itself decides which message is fatal, QT_FATAL_WARNINGS and
+// QT_FATAL_CRITICALS included: its abort is what ends the process so. Once
+// the application stands, opened() passes the held messages on and leaves
+// aborts to their old handler. One at a time.
 class WindowOpening {
 public:
     WindowOpening();

@@ -2,7 +2,8 @@
 // standard error, in the learner's language: gettext's catalogues, made
 // from po/LANG.po, so that a translator adds a language without touching
 // the code. They are printed before Qt starts, or where it never does. The
-// window's captions, the confirm box and the error box keep their texts.
+// window's captions, the confirm box and the drill's error boxes keep their
+// texts; the menu's chooser's box of a folder it cannot open is worded here.
 #pragma once
 
 #include <QByteArray>

@@ -435,22 +435,47 @@ TEST_F(StartTest, NoWindowToOpen)
     }
 }
 
-// Qt gives up on a display it cannot reach: the one line holds Qt's first
-// complaint and its last word, the list of the platforms it has; no abort,
-// also where QT_FATAL_WARNINGS makes the complaint itself the last word.
+// Qt gives up on a display it cannot reach: the one line names the cause,
+// Qt's first complaint, without Qt's abort and its advice to reinstall, also
+// where Qt's own count of QT_FATAL_WARNINGS or QT_FATAL_CRITICALS ends it at
+// some other message.
 TEST_F(StartTest, AnUnreachableDisplay)
 {
-    const std::string complaint = "tudod: cannot open the window: could not connect to display :65534";
-    const Outcome plain = start(unreachable({"kerdesek"}));
-    EXPECT_EQ(plain.status, 3) << plain.err;
-    EXPECT_EQ(plain.out, "");
-    EXPECT_EQ(plain.err.rfind(complaint + "; ", 0), 0u) << plain.err;
-    EXPECT_NE(plain.err.find("Available platform plugins are: "), std::string::npos) << plain.err;
-    EXPECT_EQ(plain.err.find('\n'), plain.err.size() - 1) << plain.err;
+    const std::string cause = "could not connect to display :65534\n";
+    const Case cases[] = {
+        {"the cause alone", unreachable({"kerdesek"}), 3, "", "tudod: cannot open the window: " + cause},
+        {"QT_FATAL_WARNINGS=1: Qt ends it at the complaint", with({{"QT_FATAL_WARNINGS", "1"}}, unreachable({})), 3, "",
+         "tudod: cannot open the window: " + cause},
+        {"QT_FATAL_WARNINGS=2: as Qt counts", with({{"QT_FATAL_WARNINGS", "2"}}, unreachable({})), 3, "",
+         "tudod: cannot open the window: " + cause},
+        {"QT_FATAL_WARNINGS=-1", with({{"QT_FATAL_WARNINGS", "-1"}}, unreachable({})), 3, "",
+         "tudod: cannot open the window: " + cause},
+        {"QT_FATAL_CRITICALS=1", with({{"QT_FATAL_CRITICALS", "1"}}, unreachable({})), 3, "",
+         "tudod: cannot open the window: " + cause},
+        {"Hungarian: the program's words in it, Qt's as Qt says them", inLocale("hu_HU.UTF-8", unreachable({})), 3, "",
+         "tudod: nem nyitható meg az ablak: " + cause},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+}
 
-    const Outcome fatalWarnings = start(with({{"QT_FATAL_WARNINGS", "1"}}, unreachable({"kerdesek"})));
-    EXPECT_EQ(fatalWarnings.status, 3) << fatalWarnings.err;
-    EXPECT_EQ(fatalWarnings.err, complaint + "\n");
+// Where the platform asked for is not installed, Qt's list of those it has
+// is what helps: it follows, in the same line, without the advice.
+TEST_F(StartTest, AMissingPlatformPlugin)
+{
+    const Outcome missing = start(with({{"QT_QPA_PLATFORM", "nincs-ilyen"}}, noDisplay({"kerdesek"})));
+    EXPECT_EQ(missing.status, 3) << missing.err;
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(
+        missing.err.rfind("tudod: cannot open the window: Could not find the Qt platform plugin \"nincs-ilyen\"", 0),
+        0u)
+        << missing.err;
+    EXPECT_NE(missing.err.find("; Available platform plugins are: "), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("offscreen"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find("Reinstalling"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find('\n'), missing.err.size() - 1) << missing.err;
 }
 
 // Qt's X event thread already speaks while the application is made: what
@@ -616,6 +641,15 @@ TEST_F(StartTest, TheMenusChooser)
          ""},
         {"Cancel on the second ask: no window, status 0", offscreen({"--choose-folder"}, {empty}), 0,
          asked + noQuestions + askedAgain, ""},
+        {"Hungarian: the box of a choice that cannot be entered as Hungarian as the one without questions",
+         inLocale("hu_HU.UTF-8", offscreen({"--choose-folder"}, {missing, empty})), 0,
+         asked + "box: A(z) „" + missing + "” mappa nem nyitható meg: Nincs ilyen fájl vagy könyvtár.\n"
+             + askedAtTheParent + noQuestions + askedAgain,
+         ""},
+        {"Hungarian: the reason in it too",
+         inLocale("hu_HU.UTF-8", asLearner(offscreen({"--choose-folder"}, {unreadable}))), 0,
+         asked + "box: A(z) „" + unreadable + "” mappa nem nyitható meg: Engedély megtagadva.\n" + askedAtTheParent,
+         ""},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
