@@ -684,6 +684,22 @@ void TestAccessibility::cribIsSaidShort_data()
         << QByteArray(400, 'x')
         << QStringLiteral("Itt lesz a puska: ") + QString(300, QLatin1Char('x')) + QStringLiteral(u"…") + rest;
     QTest::newRow("blank lines only") << QByteArray("\r\n  \r\n") << QStringLiteral(u"Itt lesz a puska: üres");
+    // Nothing follows what is said: no word of a rest.
+    QTest::newRow("one line of exactly 300, whole") << QByteArray(300, 'x')
+            + "\r\n" << QStringLiteral("Itt lesz a puska: ") + QString(300, QLatin1Char('x'));
+    QTest::newRow("lines of exactly 300 with their breaks, whole")
+        << QByteArray(149, 'x') + "\r\n" + QByteArray(150, 'y') + "\r\n\r\n"
+        << QStringLiteral("Itt lesz a puska: ") + QString(149, QLatin1Char('x')) + QLatin1Char('\n')
+            + QString(150, QLatin1Char('y'));
+    // The last blank before the limit decides where a long first line ends,
+    // if it is past the line's first half.
+    QTest::newRow("one long line, its last blank well before the limit")
+        << QByteArray(200, 'a') + ' ' + QByteArray(150, 'b')
+        << QStringLiteral("Itt lesz a puska: ") + QString(200, QLatin1Char('a')) + QStringLiteral(u"…") + rest;
+    QTest::newRow("one long line, its only blank in the first half")
+        << QByteArray(100, 'a') + ' ' + QByteArray(300, 'b')
+        << QStringLiteral("Itt lesz a puska: ") + QString(100, QLatin1Char('a')) + QLatin1Char(' ')
+            + QString(199, QLatin1Char('b')) + QStringLiteral(u"…") + rest;
 }
 
 void TestAccessibility::cribIsSaidShort()

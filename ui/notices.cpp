@@ -5,6 +5,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace notices {
 namespace {
 
@@ -25,6 +27,12 @@ QString lineStart(const QString& line, qsizetype length)
     return line.left(length).trimmed() + QChar(0x2026);
 }
 
+// Stops at the first character that is not white space.
+bool isBlank(const QString& line)
+{
+    return std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); });
+}
+
 } // namespace
 
 QString task(const QString& shown)
@@ -35,15 +43,27 @@ QString task(const QString& shown)
 QString crib(const QTextDocument& pane)
 {
     QString start;
+    bool full = false;
     bool more = false;
     for (QTextBlock block = pane.firstBlock(); block.isValid(); block = block.next()) {
         const QString line = block.text();
         const qsizetype room = kCribHeard - start.size() - (start.isEmpty() ? 0 : 1);
-        if (line.size() > room) {
-            if (start.isEmpty())
+        if (!full && line.size() > room) {
+            full = true;
+            if (start.isEmpty() && !isBlank(line)) {
                 start = lineStart(line, kCribHeard);
-            more = true;
-            break;
+                more = true;
+                break;
+            }
+        }
+        // Past what is said, only a line with something to read is a rest:
+        // a crib that fits but for its blank lines is said whole.
+        if (full) {
+            if (!isBlank(line)) {
+                more = true;
+                break;
+            }
+            continue;
         }
         if (!start.isEmpty())
             start += QLatin1Char('\n');

@@ -17,9 +17,10 @@ constexpr qsizetype kCribHeard = 300;
 QString task(const QString& shown);
 
 // The crib pane's caption and the crib's first lines up to kCribHeard
-// characters (a longer first line is cut at a blank), then, when there is
-// more, that the rest is in the pane. Reads no further into the pane than
-// that, however long the crib.
+// characters (a longer first line is cut at a blank), then, when more than
+// blank lines follow, that the rest is in the pane. Reads no further into
+// the pane than the first line past that with something in it, however
+// long the crib.
 QString crib(const QTextDocument& pane);
 
 // The tallies and the percentage, each after its caption.
