@@ -105,6 +105,11 @@ const LineCase kLineCases[] = {
     {"utf16le_lone_Cr_ends_a_line", le(u"a\rb\r\rc"), kMark + "a", {"b", "", "c"}},
     {"utf16be_lone_Lf_stays_even_first", be(u"a\nb\r\nc\nd\r"), kMark + "a\nb", {"c\nd"}},
     {"utf16le_CtrlZ_ends_the_file", le(u"a\r\nb\x1a\r\nc"), kMark + "a", {"b"}},
+    {"utf16be_CtrlZ_at_the_start_of_a_crib_line_ends_the_file",
+     be(u"a\r\nb\r\n\x1a"
+        u"c\r\nd"),
+     kMark + "a",
+     {"b"}},
     // 0x1A as the other byte of a unit is no Ctrl-Z, nor 0x0D no CR.
     {"utf16be_CtrlZ_and_Cr_bytes_in_other_units", be(u"\u1a0d\u0d1a\r\nb"), kMark + "\xe1\xa8\x8d\xe0\xb4\x9a", {"b"}},
     {"utf16le_CtrlZ_first",

@@ -383,6 +383,8 @@ TEST_F(StartTest, OptionsNeedNoDisplay)
         {"-v", noDisplay({"-v"}), 0, "tudod " TUDOD_VERSION "\n", ""},
         {"--vers: a long option by a prefix", noDisplay({"--vers"}), 0, "tudod " TUDOD_VERSION "\n", ""},
         {"--v: its shortest prefix", noDisplay({"--v"}), 0, "tudod " TUDOD_VERSION "\n", ""},
+        {"after a folder, as GNU programs take it", noDisplay({"kerdesek", "--version"}), 0,
+         "tudod " TUDOD_VERSION "\n", ""},
         {"--choose: the chooser by a prefix, which needs a display", noDisplay({"--choose"}), 3, "",
          "tudod: cannot open the window: no display (DISPLAY and WAYLAND_DISPLAY are unset)\n"},
         {"a prefix with a folder", noDisplay({"--choose", "kerdesek"}), 2, "",
@@ -576,6 +578,8 @@ TEST_F(StartTest, TheTerminalSpeaksTheLearnersLanguage)
          "tudod: cannot open the window: " + none + "\n"},
         {"the version is the same in any language", inLocale("hu_HU.UTF-8", noDisplay({"--version"})), 0,
          "tudod " TUDOD_VERSION "\n", ""},
+        {"an unknown option and the hint, Hungarian", inLocale("hu_HU.UTF-8", noDisplay({"--bogus"})), 2, "",
+         "tudod: ismeretlen kapcsoló: „--bogus”\nTovábbi információért add ki a „tudod --help” parancsot.\n"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
