@@ -7,11 +7,16 @@
 //   ui/     TForm1: the controls with their places, captions and fonts, the
 //           WindowOps on top of them, and one handler per bound event;
 //           beside it the captions, the controls Qt lacks (controls.h,
-//           crib_pane.h), the centring that the confirm box shares and
-//           the font for the screen's pixel ratio (window_font.h).
+//           crib_pane.h), the centring that the confirm box shares, the
+//           font for the screen's pixel ratio (window_font.h), how the
+//           controls read through a screen reader (accessibility.h) and
+//           what it is told as the drill shows something new (notices.h),
+//           and the keeper that undoes a maximize from a Wayland title bar
+//           (unmaximized.h).
 //   app/    main: the command line and the folder chooser, the application
 //           and its title, where the window opens and Qt's messages until
-//           it does (display.h), the fonts, Qt's translations, the error
+//           it does (display.h), the words on the terminal in the learner's
+//           language (messages.h), the fonts, Qt's translations, the error
 //           box, the loop.
 //
 // A click travels from Qt's signal to a handler here (Button1Click, ...),
