@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace drill {
@@ -181,13 +182,23 @@ PendingNames readFolderAhead()
     // "." is the working folder of this moment.
     FileNameOrder order(collationLocale());
     Folder folder = openFolder(".");
+    std::promise<std::vector<std::string>> promise;
+    PendingNames names = promise.get_future();
     try {
-        return std::async(std::launch::async, [order = std::move(order), folder = std::move(folder)]() mutable {
-            return listQuestionFiles(std::move(folder), order);
-        });
+        // Detached, and its result in a promise rather than std::async's,
+        // whose future would wait for the thread when it goes: a folder on a
+        // share that never answers must not keep the program from ending.
+        std::thread([order = std::move(order), folder = std::move(folder), promise = std::move(promise)]() mutable {
+            try {
+                promise.set_value(listQuestionFiles(std::move(folder), order));
+            } catch (...) {
+                promise.set_exception(std::current_exception());
+            }
+        }).detach();
     } catch (const std::system_error&) {
         return {};
     }
+    return names;
 }
 
 } // namespace drill

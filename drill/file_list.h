@@ -1,10 +1,11 @@
 // The question files of a folder: the regular files whose names end in
 // ".txt" (any case), dot-files left out, as the file system spells them.
 //
-// The folder is read on a thread of its own while Qt starts
-// (readFolderAhead). What that thread may touch is its arguments alone: the
-// order and the open folder are made on the calling thread, so that the
-// thread reads neither the environment nor the working folder.
+// The folder is read on a thread of its own (readFolderAhead), while Qt
+// starts or while the window goes on. What that thread may touch is its
+// arguments alone: the order and the open folder are made on the calling
+// thread, so that the thread reads neither the environment nor the working
+// folder.
 #pragma once
 
 #include <dirent.h>
@@ -70,7 +71,8 @@ bool hasQuestionFiles(const std::string& folder);
 
 // The working folder's question-file names, read on a thread of its own,
 // with the order of the collation locale. Not valid when no thread could be
-// had: the caller then reads the folder itself.
+// had: the caller then reads the folder itself. Dropping it never waits for
+// the thread.
 using PendingNames = std::future<std::vector<std::string>>;
 PendingNames readFolderAhead();
 

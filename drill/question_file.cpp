@@ -105,6 +105,7 @@ bool LineReader::fill()
         return true;
     if (exhausted_)
         return false;
+    offset_ += len_;
     pos_ = 0;
     len_ = source_.read(buffer_.data(), buffer_.size());
     if (len_ == 0)
@@ -121,23 +122,49 @@ bool LineReader::atEnd()
     return !fill() || buffer_[pos_] == kCtrlZ;
 }
 
-std::string LineReader::readLine()
+std::string LineReader::readLine(std::size_t until)
+{
+    std::string line;
+    readInto(&line, until);
+    return line;
+}
+
+void LineReader::skipLine(std::size_t until)
+{
+    readInto(nullptr, until);
+}
+
+void LineReader::readInto(std::string* line, std::size_t until)
 {
     if (!started_)
         start();
-    if (kind_ == Kind::Utf16Le || kind_ == Kind::Utf16Be)
-        return readUtf16Line();
-    std::string line;
+    cut_ = false;
     lineEnd_ = LineEnd::None;
-    while (fill()) {
+    if (kind_ == Kind::Utf16Le || kind_ == Kind::Utf16Be) {
+        readUtf16Into(line, until);
+        return;
+    }
+    // Whether the last byte kept is a CR, which a Linux file's LF in the
+    // next block makes part of the line end.
+    bool endsInCr = false;
+    for (;;) {
+        if (consumed() >= until) {
+            cut_ = true;
+            break;
+        }
+        if (!fill())
+            break;
         const bool crEnds = kind_ != Kind::Linux;
         const bool lfEnds = kind_ != Kind::Windows;
         const char* begin = buffer_.data() + pos_;
-        const char* end = buffer_.data() + len_;
+        const char* end = begin + std::min(len_ - pos_, until - consumed());
         const char* stop = std::find_if(begin, end, [crEnds, lfEnds](char c) {
             return c == kCtrlZ || (crEnds && c == kCR) || (lfEnds && c == kLF);
         });
-        line.append(begin, stop);
+        if (line != nullptr)
+            line->append(begin, stop);
+        if (stop != begin)
+            endsInCr = stop[-1] == kCR;
         pos_ += static_cast<std::size_t>(stop - begin);
         if (stop == end)
             continue;
@@ -153,8 +180,9 @@ std::string LineReader::readLine()
             // have come in an earlier block: it is part of the line end.
             kind_ = Kind::Linux;
             lineEnd_ = LineEnd::Lf;
-            if (!line.empty() && line.back() == kCR) {
-                line.pop_back();
+            if (endsInCr) {
+                if (line != nullptr)
+                    line->pop_back();
                 lineEnd_ = LineEnd::CrLf;
             }
             break;
@@ -167,7 +195,6 @@ std::string LineReader::readLine()
         }
         break;
     }
-    return line;
 }
 
 char32_t LineReader::nextUnit()
@@ -194,22 +221,30 @@ bool LineReader::atEndOfUtf16()
     return aheadUnit_ == kNoUnit || aheadUnit_ == static_cast<char32_t>(kCtrlZ);
 }
 
-std::string LineReader::readUtf16Line()
+void LineReader::readUtf16Into(std::string* line, std::size_t until)
 {
-    std::string line;
-    lineEnd_ = LineEnd::None;
+    // Decoded into a line of its own when nothing is kept, so that the
+    // decoding stays one path; it is emptied as it goes.
+    std::string skipped;
+    std::string& out = line != nullptr ? *line : skipped;
     // A high surrogate waiting for the low one that makes it a pair.
     char32_t high = 0;
     for (;;) {
+        if (line == nullptr)
+            skipped.clear();
+        if (consumed() >= until && !haveAhead_) {
+            cut_ = true;
+            break;
+        }
         const char32_t unit = nextUnit();
         if (high != 0) {
             const char32_t waiting = high;
             high = 0;
             if (isLowSurrogate(unit)) {
-                appendUtf8(line, 0x10000 + ((waiting - 0xD800) << 10) + (unit - 0xDC00));
+                appendUtf8(out, 0x10000 + ((waiting - 0xD800) << 10) + (unit - 0xDC00));
                 continue;
             }
-            appendUtf8(line, kReplacement);
+            appendUtf8(out, kReplacement);
         }
         if (unit == kNoUnit)
             break;
@@ -229,25 +264,34 @@ std::string LineReader::readUtf16Line()
         if (isHighSurrogate(unit))
             high = unit;
         else if (unit == kOddByte || isLowSurrogate(unit))
-            appendUtf8(line, kReplacement);
+            appendUtf8(out, kReplacement);
         else
-            appendUtf8(line, unit);
+            appendUtf8(out, unit);
     }
-    return line;
 }
 
-std::string readTask(ByteSource& source)
+std::string readTask(ByteSource& source, std::size_t maxBytes)
 {
     LineReader reader(source);
-    return reader.readLine();
+    std::string task = reader.readLine(maxBytes);
+    if (reader.cut())
+        dropIncompleteUtf8Tail(task);
+    return task;
 }
 
-void readCrib(ByteSource& source, const std::function<void(std::string_view)>& takeLine)
+bool readCrib(ByteSource& source, const std::function<void(std::string_view)>& takeLine, CribLimits limits)
 {
     LineReader reader(source);
-    reader.readLine();
-    while (!reader.atEnd())
-        takeLine(reader.readLine());
+    reader.skipLine(limits.bytes);
+    for (std::size_t lines = 0; !reader.atEnd(); ++lines) {
+        if (lines == limits.lines || reader.consumed() >= limits.bytes)
+            return false;
+        std::string line = reader.readLine(limits.bytes);
+        if (reader.cut())
+            dropIncompleteUtf8Tail(line);
+        takeLine(line);
+    }
+    return true;
 }
 
 } // namespace drill

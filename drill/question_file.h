@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,29 +57,42 @@ public:
     // the byte-order mark.
     explicit LineReader(ByteSource& source, std::size_t blockSize = 64 * 1024);
 
+    static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
     // No byte left, or the next character is Ctrl-Z.
     bool atEnd();
-    // The next line without its line end; an empty line at the end.
-    std::string readLine();
+    // The next line without its line end; an empty line at the end. No
+    // byte of the file at or past offset until is read: a line that goes on
+    // past it is cut there, and cut() tells so.
+    std::string readLine(std::size_t until = kNoLimit);
+    // The same, keeping nothing of the line.
+    void skipLine(std::size_t until = kNoLimit);
+    bool cut() const noexcept { return cut_; }
+    // How many bytes of the file the lines read so far took.
+    std::size_t consumed() const noexcept { return offset_ + pos_; }
     // The line end of the line readLine() gave last; for tests only.
     LineEnd lineEnd() const noexcept { return lineEnd_; }
 
 private:
     enum class Kind { Undecided, Windows, Linux, Utf16Le, Utf16Be };
 
+    void readInto(std::string* line, std::size_t until);
+    void readUtf16Into(std::string* line, std::size_t until);
     bool fill();
     void start();
     // The next UTF-16 unit; kOddByte for a lone last byte, kNoUnit at the end.
     char32_t nextUnit();
     bool atEndOfUtf16();
-    std::string readUtf16Line();
 
     ByteSource& source_;
     Kind kind_ = Kind::Undecided;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    // The bytes of the file before buffer_'s.
+    std::size_t offset_ = 0;
     bool exhausted_ = false;
+    bool cut_ = false;
     bool started_ = false;
     // A UTF-16 unit read ahead to see whether it is LF or Ctrl-Z.
     char32_t aheadUnit_ = 0;
@@ -86,9 +100,22 @@ private:
     LineEnd lineEnd_ = LineEnd::None;
 };
 
-// The task: the first line, as its bytes.
-std::string readTask(ByteSource& source);
-// The crib: each line after the first, handed over as soon as it is read.
-void readCrib(ByteSource& source, const std::function<void(std::string_view)>& takeLine);
+// The task: the first line, as its bytes, of at most maxBytes bytes of the
+// file; a longer line is cut there, never within a UTF-8 sequence, and the
+// rest of the file is not read.
+std::string readTask(ByteSource& source, std::size_t maxBytes = LineReader::kNoLimit);
+
+// How much of a file a crib shows at most: a crib is read into memory
+// whole before it is shown, so an endless file must stop somewhere.
+struct CribLimits {
+    // Of the file, from its start.
+    std::size_t bytes = LineReader::kNoLimit;
+    std::size_t lines = LineReader::kNoLimit;
+};
+
+// The crib: each line after the first, handed over as soon as it is read,
+// up to the limits; a line that the byte limit cuts is handed over as far
+// as it goes. False when the file goes on past them.
+bool readCrib(ByteSource& source, const std::function<void(std::string_view)>& takeLine, CribLimits limits = {});
 
 } // namespace drill

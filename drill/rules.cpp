@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace drill {
 
@@ -26,8 +27,9 @@ std::unique_ptr<ByteSource> Drill::openQuestionFile(const std::string& fileName)
     return std::make_unique<QuestionFile>(fileName);
 }
 
-Drill::Drill(DrillState& state, WindowOps& window, SeedClock seedClock, Opener opener)
-    : state_(state), window_(window), seedClock_(std::move(seedClock)), opener_(std::move(opener))
+Drill::Drill(DrillState& state, WindowOps& window, SeedClock seedClock, Opener opener, Reads* reads)
+    : state_(state), window_(window), seedClock_(std::move(seedClock)), opener_(std::move(opener)),
+      reads_(reads != nullptr ? *reads : immediateReads_)
 {
 }
 
@@ -47,9 +49,18 @@ void Drill::ScrollBar1Change()
 
 void Drill::feltesz(const std::string& fileName)
 {
-    const std::string firstLine = readTask(*opener_(fileName));
-    const std::string task = decodeLine(withoutByteOrderMark(firstLine));
-    window_.setTaskText(task);
+    auto firstLine = std::make_shared<std::string>();
+    reads_.start([opener = opener_, fileName, firstLine] { *firstLine = readTask(*opener(fileName), kTaskBytes); },
+                 [this, fileName, firstLine](std::exception_ptr failure) {
+                     if (failure)
+                         std::rethrow_exception(failure);
+                     showTask(fileName, *firstLine);
+                 });
+}
+
+void Drill::showTask(const std::string& fileName, const std::string& firstLine)
+{
+    window_.setTaskText(decodeLine(withoutByteOrderMark(firstLine)));
     window_.clearPane(Pane::Memo1);
     window_.clearPane(Pane::Memo2);
     window_.setCaption(Caption::Label15, fileName);
@@ -61,6 +72,8 @@ void Drill::feltesz(const std::string& fileName)
 
 void Drill::Button1Click()
 {
+    if (reads_.pending())
+        return;
     const int count = window_.itemCount();
     int index = 0;
     if (count > 0)
@@ -71,6 +84,8 @@ void Drill::Button1Click()
 
 void Drill::FileListBox1DblClick()
 {
+    if (reads_.pending())
+        return;
     state_.QuestionFileName = window_.itemName(window_.itemIndex());
     feltesz(state_.QuestionFileName);
 }
@@ -93,34 +108,50 @@ void Drill::Timer1Timer()
 
 void Drill::Button2Click()
 {
+    if (reads_.pending())
+        return;
     window_.setTimerOn(false);
     window_.clearPane(Pane::Memo2);
     // Gathered and handed over in one piece: one edit of the pane is far
     // faster than one per line, and nothing repaints in between anyway.
-    std::string crib;
-    try {
-        readCrib(*opener_(state_.QuestionFileName), [&crib](std::string_view line) {
-            const std::size_t start = crib.size();
-            appendDecodedLine(crib, line);
-            // A CR or LF kept inside a line shows as a blank, as the task box
-            // shows it, so that the pane has one line per line of the file.
-            std::replace_if(
-                crib.begin() + static_cast<std::ptrdiff_t>(start), crib.end(),
-                [](char c) { return c == '\r' || c == '\n'; }, ' ');
-            crib += '\n';
+    struct Read {
+        std::string crib;
+        bool whole = false;
+    };
+    auto read = std::make_shared<Read>();
+    reads_.start(
+        [opener = opener_, fileName = state_.QuestionFileName, read] {
+            read->whole = readCrib(
+                *opener(fileName),
+                [&crib = read->crib](std::string_view line) {
+                    const std::size_t start = crib.size();
+                    appendDecodedLine(crib, line);
+                    // A CR or LF kept inside a line shows as a blank, as the
+                    // task box shows it, so that the pane has one line per
+                    // line of the file.
+                    std::replace_if(
+                        crib.begin() + static_cast<std::ptrdiff_t>(start), crib.end(),
+                        [](char c) { return c == '\r' || c == '\n'; }, ' ');
+                    crib += '\n';
+                },
+                kCribLimits);
+        },
+        [this, read](std::exception_ptr failure) {
+            if (!read->whole && !failure)
+                read->crib.append(kRestNotShown).append(1, '\n');
+            // The lines read before a failure are shown before its error.
+            if (!read->crib.empty())
+                window_.appendCrib(read->crib);
+            if (failure)
+                std::rethrow_exception(failure);
+            window_.announceCrib();
         });
-    } catch (...) {
-        if (!crib.empty())
-            window_.appendCrib(crib);
-        throw;
-    }
-    if (!crib.empty())
-        window_.appendCrib(crib);
-    window_.announceCrib();
 }
 
 void Drill::Button3Click()
 {
+    if (reads_.pending())
+        return;
     const Answer answer = window_.confirm();
     switch (answer) {
     case Answer::Yes:

@@ -1,11 +1,15 @@
 // The drill's rules: drill start, posing a question, the countdown tick, the
 // crib reveal and judging. Each method is the body of the window handler of
 // the same name; errors leave it as exceptions (drill::Error) for the
-// window's error box. The crib pane's zoom (Memo2DblClick) has no rule here:
+// window's error box. Posing and the reveal read their file through Reads:
+// what comes before the read happens at the click, the rest once the bytes
+// are there. While a read is pending, the clicks that would start another
+// read or judge what it reads are dropped. The crib pane's zoom (Memo2DblClick) has no rule here:
 // it only moves a control, and is the window's alone.
 #pragma once
 
 #include "drill/question_file.h"
+#include "drill/reads.h"
 #include "drill/state.h"
 #include "drill/window_ops.h"
 
@@ -16,6 +20,19 @@
 #include <string>
 
 namespace drill {
+
+// The task box shows this many characters of a task at most: Qt lays out
+// and shapes a line edit's whole text at every repaint, so a task of
+// megabytes would freeze the window for seconds at a time. Posing reads no
+// more of a file than that takes, four bytes a character at most.
+inline constexpr int kTaskLength = 65536;
+inline constexpr std::size_t kTaskBytes = 4 * kTaskLength;
+
+// The most of a file that a reveal shows: a crib is read whole before it is
+// shown, and a pane of millions of lines takes seconds to lay out.
+inline constexpr CribLimits kCribLimits{.bytes = 32 * 1024 * 1024, .lines = 1000000};
+// The crib pane's last line when the file goes on past them.
+inline constexpr std::string_view kRestNotShown = "[A fájl további része itt nem jelenik meg.]";
 
 // Milliseconds since midnight, universal time: the random seed.
 std::uint32_t millisecondsSinceMidnightUtc();
@@ -31,8 +48,10 @@ public:
 
     static std::unique_ptr<ByteSource> openQuestionFile(const std::string& fileName);
 
+    // The reads run where reads puts them; without one, at once, inside the
+    // handler, and a handler's error comes out of it.
     Drill(DrillState& state, WindowOps& window, SeedClock seedClock = millisecondsSinceMidnightUtc,
-          Opener opener = openQuestionFile);
+          Opener opener = openQuestionFile, Reads* reads = nullptr);
 
     void FormActivate();
     void ScrollBar1Change();
@@ -44,10 +63,15 @@ public:
     void Button3Click();
 
 private:
+    // The steps of posing that come once the task is read.
+    void showTask(const std::string& fileName, const std::string& firstLine);
+
     DrillState& state_;
     WindowOps& window_;
     SeedClock seedClock_;
     Opener opener_;
+    ImmediateReads immediateReads_;
+    Reads& reads_;
     std::mt19937 random_;
 };
 

@@ -1,5 +1,6 @@
 #include "drill/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace drill {
@@ -153,6 +154,21 @@ std::string decodeLine(std::string_view bytes)
     std::string out;
     appendDecodedLine(out, bytes);
     return out;
+}
+
+void dropIncompleteUtf8Tail(std::string& bytes) noexcept
+{
+    // The last lead byte among the last four, and how long its sequence is.
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back)
+            bytes.resize(size - back);
+        return;
+    }
 }
 
 } // namespace drill

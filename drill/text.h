@@ -18,6 +18,10 @@ void appendDecodedLine(std::string& out, std::string_view bytes);
 
 std::string decodeLine(std::string_view bytes);
 
+// Drops the start of a UTF-8 sequence that a cut left at the end of a
+// line's bytes, so that a cut UTF-8 line still reads as UTF-8.
+void dropIncompleteUtf8Tail(std::string& bytes) noexcept;
+
 // The file's first line without the UTF-8 byte-order mark that Windows
 // editors put at its start. It goes before the line is decoded: a line that
 // is Windows-1250 after the mark would decode the mark as "ď»ż".

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,10 @@ public:
                     errors_ << QString::fromUtf8(e.what());
             },
             drill::readFolderAhead());
+        // A click's read finishes inside the click, however busy the machine
+        // running the tests, so that a test looks at the window right after
+        // it; the tests of slow reads give a grace of their own.
+        form_->setReadGrace(std::chrono::seconds(60));
     }
 
     // Shows the window and waits for drill start.

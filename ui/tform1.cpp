@@ -84,7 +84,9 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      state_(state), drill_(state, *this), onError_(std::move(onError)), pendingNames_(std::move(names))
+      state_(state), reads_([this](const std::function<void()>& step) { guarded(step); }),
+      drill_(state, *this, drill::millisecondsSinceMidnightUtc, drill::Drill::openQuestionFile, &reads_),
+      onError_(std::move(onError)), pendingNames_(std::move(names))
 {
     // Before anything that Qt tells a screen reader of: Qt 6.8 makes and
     // keeps the window's interface at its first change (the title), even
@@ -166,6 +168,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
     taskNotice_ = makeNotice(this, "TaskNotice");
     cribNotice_ = makeNotice(this, "CribNotice");
     tallyNotice_ = makeNotice(this, "TallyNotice");
+    readingNotice_ = makeNotice(this, "ReadingNotice");
     accessibility::nameBy(Label1, Edit1);
     accessibility::nameBy(Label2, Memo1);
     accessibility::nameBy(Label3, Memo2);
@@ -195,6 +198,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Memo2, &CribPane::doubleClicked, this, &TForm1::Memo2DblClick);
+    connect(&reads_, &BackgroundReads::slow, this, &TForm1::tellReading);
 }
 
 bool TForm1::hasActivated() const
@@ -295,12 +299,29 @@ void TForm1::fillFileList()
     if (listFilled_)
         return;
     listFilled_ = true;
-    std::vector<std::string> names;
-    if (pendingNames_.valid())
-        names = pendingNames_.get();
-    else
-        names = drill::listQuestionFiles(".", drill::collationLocale());
-    fileNames_->setNames(std::move(names));
+    if (!pendingNames_.valid())
+        pendingNames_ = drill::readFolderAhead();
+    // Shared, as a read is copied; the folder thread's names, or its
+    // exception, come out of it on the read's thread.
+    auto pending = std::make_shared<drill::PendingNames>(std::move(pendingNames_));
+    auto names = std::make_shared<std::vector<std::string>>();
+    listing_ = true;
+    reads_.start(
+        [pending, names, locale = drill::collationLocale()] {
+            *names = pending->valid() ? pending->get() : drill::listQuestionFiles(".", locale);
+        },
+        [this, names](std::exception_ptr failure) {
+            listing_ = false;
+            if (failure)
+                std::rethrow_exception(failure);
+            fileNames_->setNames(std::move(*names));
+            Q_EMIT fileListFilled();
+        });
+}
+
+void TForm1::tellReading()
+{
+    tell(readingNotice_, listing_ ? captions::kReadingFolder : captions::kReadingFile);
 }
 
 void TForm1::showEvent(QShowEvent* event)

@@ -32,6 +32,7 @@
 #include "drill/rules.h"
 #include "drill/state.h"
 #include "drill/window_ops.h"
+#include "ui/background_reads.h"
 
 #include <QList>
 #include <QWidget>
@@ -85,22 +86,28 @@ public:
 
     void feltesz(const std::string& fileName);
 
-    // Test hooks: the program itself asks neither.
+    // Test hooks: the program itself asks none of them.
     QTimer* timer() const { return Timer1; }
     bool hasActivated() const;
+    bool isReading() const { return reads_.pending(); }
+    // How long a click waits for its read before the window goes on.
+    void setReadGrace(std::chrono::milliseconds grace) { reads_.setGrace(grace); }
 
 Q_SIGNALS:
     // After drill start has run.
     void firstActivated();
+    // The folder's names are in the list.
+    void fileListFilled();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    // Fills the file list from the current directory; runs once, when the
-    // window is first shown.
+    // Fills the file list from the current directory, away from the event
+    // loop; runs once, when the window is first shown.
     void fillFileList();
+    void tellReading();
 
     // drill::WindowOps
     int scrollBarPosition() const override;
@@ -133,10 +140,12 @@ private:
     Label* makeLabel(const char* name, int left, int top, const QString& caption);
 
     drill::DrillState& state_;
+    BackgroundReads reads_;
     drill::Drill drill_;
     ErrorHandler onError_;
     bool activated_ = false;
     bool listFilled_ = false;
+    bool listing_ = false;
     bool centred_ = false;
     FileNameModel* fileNames_ = nullptr;
     drill::PendingNames pendingNames_;
@@ -169,5 +178,6 @@ private:
     accessibility::Notice* taskNotice_;
     accessibility::Notice* cribNotice_;
     accessibility::Notice* tallyNotice_;
+    accessibility::Notice* readingNotice_;
     QList<accessibility::Notice*> waitingNotices_;
 };

@@ -80,6 +80,13 @@ QString answerDialog(const char* dialogName, const std::function<QAbstractButton
     return text;
 }
 
+// A click's read may finish after the click, as an event of its own, when
+// the machine is busy: the checks look once it has.
+bool settled(TForm1* form)
+{
+    return QTest::qWaitFor([form] { return !form->isReading(); });
+}
+
 void judge(TForm1* form, const char* answer)
 {
     answerDialog(
@@ -96,6 +103,7 @@ void drive()
         return;
     }
     check(QTest::qWaitFor([form] { return form->hasActivated(); }), "drill start ran");
+    check(settled(form), "the folder is listed");
     auto* task = child<QLineEdit>(form, "Edit1");
     auto* answer = child<QPlainTextEdit>(form, "Memo1");
     auto* crib = child<QPlainTextEdit>(form, "Memo2");
@@ -113,10 +121,12 @@ void drive()
     int no = 0;
     for (int row = 0; row < rows; ++row) {
         doubleClickRow(*form, row);
+        check(settled(form), "the task is read");
         check(form->timer()->isActive() && !task->text().isEmpty(), "a question is posed");
         QTest::keyClicks(answer, QStringLiteral("my answer"));
         form->Timer1Timer();
         QTest::mouseClick(child(form, "Button2"), Qt::LeftButton);
+        check(settled(form), "the crib is read");
         check(!form->timer()->isActive() && !crib->toPlainText().isEmpty(), "the reveal shows the crib");
         // Zoom in and out again.
         QTest::mouseDClick(crib->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
@@ -132,6 +142,7 @@ void drive()
     check(child<QLabel>(form, "Label13")->text() == QString::number(no), "no answers are tallied");
 
     QTest::mouseClick(child(form, "Button1"), Qt::LeftButton);
+    check(settled(form), "the random task is read");
     check(!child<QLabel>(form, "Label15")->text().isEmpty(), "a random question is posed");
     // The countdown runs out on the clock's own ticks.
     check(QTest::qWaitFor([form] { return !form->timer()->isActive(); }, 15000), "the countdown runs out");

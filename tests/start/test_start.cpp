@@ -91,7 +91,7 @@ void reportWindow()
             return;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* form = qobject_cast<TForm1*>(widget);
-            if (form == nullptr || !form->hasActivated())
+            if (form == nullptr || !form->hasActivated() || form->isReading())
                 continue;
             posed = true;
             auto* list = form->findChild<QListView*>(QStringLiteral("FileListBox1"));
@@ -106,6 +106,8 @@ void reportWindow()
             // the pose may show meanwhile.
             QTimer::singleShot(0, form, [form] {
                 form->FileListBox1DblClick();
+                while (form->isReading())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
                 std::printf("task: %s\n",
                             form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text().toUtf8().constData());
                 QApplication::quit();
