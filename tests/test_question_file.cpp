@@ -174,6 +174,78 @@ TEST(LineReading, LongUtf16LineHasNoLimit)
     EXPECT_EQ(q.crib[0], utf8);
 }
 
+// Bytes without end, from a pattern repeated, counting what it hands out.
+class EndlessSource : public drill::ByteSource {
+public:
+    explicit EndlessSource(std::string pattern) : pattern_(std::move(pattern)) {}
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            buffer[i] = pattern_[(given_ + i) % pattern_.size()];
+        given_ += size;
+        return size;
+    }
+    std::size_t given() const { return given_; }
+
+private:
+    std::string pattern_;
+    std::size_t given_ = 0;
+};
+
+TEST(LineReading, TaskIsCutAtItsBytesAndReadsNoFurther)
+{
+    EndlessSource endless("x");
+    EXPECT_EQ(drill::readTask(endless, 100000), std::string(100000, 'x'));
+    // At most the reader's one block past the limit.
+    EXPECT_LE(endless.given(), 100000u + 64 * 1024);
+    // A cut never leaves half of a UTF-8 sequence, which would make the
+    // line Windows-1250.
+    MemorySource accents("\xc3\xa1\xc3\xa1\xc3\xa1\r\n");
+    EXPECT_EQ(drill::readTask(accents, 3), "\xc3\xa1");
+    MemorySource shortLine("ab\r\ncd");
+    EXPECT_EQ(drill::readTask(shortLine, 3), "ab");
+}
+
+struct LimitCase {
+    const char* name;
+    std::string bytes;
+    drill::CribLimits limits;
+    std::vector<std::string> crib;
+    bool whole;
+};
+
+class CribLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(CribLimits, StopTheCribAndTellWhetherItIsWhole)
+{
+    for (const std::size_t maxRead : {std::size_t{1}, std::size_t{65536}}) {
+        SCOPED_TRACE(maxRead);
+        MemorySource source(GetParam().bytes, {.maxRead = maxRead});
+        std::vector<std::string> got;
+        const bool whole =
+            drill::readCrib(source, [&got](std::string_view line) { got.emplace_back(line); }, GetParam().limits);
+        EXPECT_EQ(got, GetParam().crib);
+        EXPECT_EQ(whole, GetParam().whole);
+    }
+}
+
+constexpr std::size_t kAny = drill::LineReader::kNoLimit;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CribLimits,
+    ::testing::Values(LimitCase{"lines", "t\r\na\r\nb\r\nc\r\n", {kAny, 2}, {"a", "b"}, false},
+                      LimitCase{"lines_exactly", "t\r\na\r\nb\r\n", {kAny, 2}, {"a", "b"}, true},
+                      LimitCase{"lines_then_ctrlZ", "t\r\na\r\nb\r\n\032c", {kAny, 2}, {"a", "b"}, true},
+                      // The bytes count from the file's start, its task too.
+                      LimitCase{"bytes_cut_a_line", "t\r\nabcdef\r\n", {6, kAny}, {"abc"}, false},
+                      LimitCase{"bytes_within_the_task", "taskline\r\na\r\n", {4, kAny}, {}, false},
+                      LimitCase{"bytes_to_the_end", "t\r\nab", {5, kAny}, {"ab"}, true},
+                      LimitCase{"bytes_keep_whole_sequences", "t\r\n\xc3\xa1\xc3\xa1", {6, kAny}, {"\xc3\xa1"},
+                                false},
+                      LimitCase{"utf16_bytes", le(u"t\r\nabcd"), {12, kAny}, {"ab"}, false},
+                      LimitCase{"utf16_lines", le(u"t\r\na\r\nb"), {kAny, 1}, {"a"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // In "two", in an 8-bit file and in a UTF-16 one.
 TEST(LineReading, FailureMidCribKeepsTheLinesBefore)
 {

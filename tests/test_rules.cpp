@@ -1,4 +1,5 @@
 #include "drill/rules.h"
+#include "tests/driven_reads.h"
 #include "tests/fake_window.h"
 #include "tests/memory_source.h"
 #include "tests/temp_dir.h"
@@ -514,3 +515,204 @@ TEST_F(Rules, JudgingTouchesNeitherTimerNorQuestion)
 }
 
 } // namespace
+
+// --- reads that take their time ---
+
+// A drill whose reads finish when the test runs them, on a file whose
+// bytes the test chooses.
+class SlowReads : public Rules {
+protected:
+    DrivenReads reads;
+    std::string bytes = "Task\r\none\r\ntwo\r\n";
+    ReadLimits limits;
+    drill::Drill slow{state, window, [] { return 1u; },
+                      [this](const std::string& name) -> std::unique_ptr<drill::ByteSource> {
+                          if (name.empty())
+                              throw drill::InOutError::invalidHandle();
+                          return std::make_unique<MemorySource>(bytes, limits);
+                      },
+                      &reads};
+
+    void startSlow()
+    {
+        window.items = {"a.txt", "b.txt"};
+        window.current = 1;
+        slow.FormActivate();
+        window.changes.clear();
+    }
+
+    // Every click that would read or judge, while a read is pending.
+    void clickEverythingThatReads()
+    {
+        slow.Button1Click();
+        slow.FileListBox1DblClick();
+        slow.Button2Click();
+        slow.Button3Click();
+    }
+};
+
+TEST_F(SlowReads, PosingShowsNothingUntilTheTaskIsThereThenAllOfItInOrder)
+{
+    startSlow();
+    slow.FileListBox1DblClick();
+    EXPECT_EQ(state.QuestionFileName, "b.txt");
+    EXPECT_TRUE(window.changes.empty());
+    ASSERT_TRUE(reads.pending());
+    reads.run();
+    EXPECT_EQ(window.changes, (std::vector<std::string>{"task Task", "clear Memo1", "clear Memo2",
+                                                        "caption Label15 b.txt", "timer on", "announce task"}));
+    EXPECT_FALSE(reads.pending());
+}
+
+TEST_F(SlowReads, ClicksThatReadOrJudgeAreDroppedWhileAReadIsPending)
+{
+    startSlow();
+    window.answers = {Answer::Yes};
+    slow.Button1Click();
+    const std::string posed = state.QuestionFileName;
+    clickEverythingThatReads();
+    // The countdown, the scroll bar and the answer pane go on meanwhile.
+    window.position = 7;
+    slow.ScrollBar1Change();
+    slow.Timer1Timer();
+    EXPECT_EQ(reads.started, 1);
+    EXPECT_EQ(window.confirmations, 0);
+    EXPECT_EQ(state.QuestionFileName, posed);
+    EXPECT_EQ(window.changes,
+              (std::vector<std::string>{"caption Label6 7", "timer off", "colour Label8 red", "caption Label8 0",
+                                        "announce time up", "ask for attention"}));
+    reads.run();
+    // Nothing queued: the dropped clicks left nothing to run afterwards.
+    EXPECT_FALSE(reads.pending());
+    EXPECT_EQ(reads.started, 1);
+    EXPECT_EQ(window.confirmations, 0);
+    EXPECT_EQ(state.SecondsLeft, 7);
+    // Once it is done, the next click is taken.
+    slow.Button3Click();
+    EXPECT_EQ(window.confirmations, 1);
+}
+
+TEST_F(SlowReads, RevealStopsTheClockAtTheClickAndShowsTheCribWhenRead)
+{
+    startSlow();
+    slow.FileListBox1DblClick();
+    reads.run();
+    window.changes.clear();
+    slow.Button2Click();
+    EXPECT_EQ(window.changes, (std::vector<std::string>{"timer off", "clear Memo2"}));
+    EXPECT_FALSE(window.timerOn);
+    reads.run();
+    EXPECT_EQ(window.memo2, "one\ntwo\n");
+    EXPECT_EQ(window.changes.back(), "announce crib");
+}
+
+TEST_F(SlowReads, ErrorsComeAtTheStepThatFailsOnceTheReadIsDone)
+{
+    startSlow();
+    // Posing: nothing touched but the name, the error when the read ends.
+    limits.failAfter = 2;
+    slow.FileListBox1DblClick();
+    EXPECT_EQ(told([&] { reads.run(); }), "- (I/O error 5)");
+    EXPECT_TRUE(window.changes.empty());
+    EXPECT_EQ(state.QuestionFileName, "b.txt");
+    EXPECT_EQ(window.task, "");
+    // A reveal failing after its first line: that line, then the error.
+    limits.failAfter = 11;
+    window.timerOn = true;
+    slow.Button2Click();
+    EXPECT_FALSE(window.timerOn);
+    EXPECT_EQ(window.memo2, "");
+    EXPECT_EQ(told([&] { reads.run(); }), "- (I/O error 5)");
+    EXPECT_EQ(window.memo2, "one\n");
+    EXPECT_FALSE(reads.pending());
+}
+
+TEST_F(SlowReads, APoseThatNeverEndsLeavesTheRunningCountdownAlone)
+{
+    startSlow();
+    window.position = 2;
+    slow.Button1Click();
+    reads.run();
+    window.changes.clear();
+    slow.FileListBox1DblClick();
+    // It never returns: the last question's countdown runs out, and every
+    // click that reads or judges is dropped for as long as it waits.
+    for (int tick = 0; tick < 3; ++tick) {
+        clickEverythingThatReads();
+        slow.Timer1Timer();
+    }
+    EXPECT_TRUE(reads.pending());
+    EXPECT_EQ(reads.started, 2);
+    EXPECT_EQ(window.confirmations, 0);
+    EXPECT_EQ(window.changes,
+              (std::vector<std::string>{"colour Label8 btnface", "caption Label8 2", "colour Label8 btnface",
+                                        "caption Label8 1", "timer off", "colour Label8 red", "caption Label8 0",
+                                        "announce time up", "ask for attention"}));
+}
+
+// --- how much a reveal shows ---
+
+// A task line, then the pattern again and again.
+class EndlessFile : public drill::ByteSource {
+public:
+    explicit EndlessFile(std::string pattern) : pattern_(std::move(pattern)) {}
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        std::size_t n = 0;
+        for (; n < size && given_ < kTask.size(); ++n)
+            buffer[n] = kTask[given_++];
+        for (; n < size; ++n)
+            buffer[n] = pattern_[(given_++ - kTask.size()) % pattern_.size()];
+        return n;
+    }
+
+private:
+    static constexpr std::string_view kTask = "t\r\n";
+    std::string pattern_;
+    std::size_t given_ = 0;
+};
+
+struct EndlessCase {
+    const char* name;
+    std::string pattern;
+    std::size_t lines;
+    std::size_t bytes;
+};
+
+class EndlessCribs : public Rules, public ::testing::WithParamInterface<EndlessCase> {};
+
+// By lines, by bytes within one line, and by bytes in a file of lines, the
+// last of which is cut. The bytes count from the file's start: 3 are the
+// task's, and each line of the file shows with its line end as '\n'.
+TEST_P(EndlessCribs, EndWithTheProgramsOwnLine)
+{
+    drill::Drill endless(state, window, [] { return 1u; }, [](const std::string&) {
+        return std::make_unique<EndlessFile>(GetParam().pattern);
+    });
+    endless.FormActivate();
+    state.QuestionFileName = "endless.txt";
+    endless.Button2Click();
+    const std::string last = std::string(drill::kRestNotShown) + "\n";
+    ASSERT_TRUE(window.memo2.ends_with(last));
+    const std::size_t lines = static_cast<std::size_t>(std::count(window.memo2.begin(), window.memo2.end(), '\n'));
+    EXPECT_EQ(lines - 1, GetParam().lines);
+    EXPECT_EQ(window.memo2.size() - last.size(), GetParam().bytes);
+}
+
+constexpr std::size_t kCapBytes = 32 * 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndlessCribs,
+    ::testing::Values(EndlessCase{"empty_lines", "\r\n", 1000000, 1000000},
+                      EndlessCase{"one_line", "x", 1, kCapBytes - 3 + 1},
+                      EndlessCase{"long_lines", std::string(1023, 'y') + "\r", kCapBytes / 1024, kCapBytes - 3 + 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Rules, ACribWithinTheLimitsHasNoLineOfTheProgramsOwn)
+{
+    dir.write("q.txt", "task\r\n" + std::string(1000, 'x') + "\r\nlast");
+    start();
+    state.QuestionFileName = "q.txt";
+    drill.Button2Click();
+    EXPECT_EQ(window.memo2, std::string(1000, 'x') + "\nlast\n");
+}
