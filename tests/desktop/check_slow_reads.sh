@@ -142,10 +142,10 @@ unserve
 # A folder each of whose listing's reads takes 3 s.
 serve 0 0
 : >"$session_dir/trace.log"
-started=$SECONDS
 start strace -f -qq --seccomp-bpf -o "$session_dir/trace.log" -P "$share" -e trace=getdents64 \
     -e inject=getdents64:delay_enter=3000000
-check "a slow folder's window is shown before the listing ends" test -n "$win" -a $((SECONDS - started)) -lt 3
+check "a slow folder's window is shown before the listing ends" \
+    sh -c "test -n '$win' && ! grep -q '= 0 (DELAYED)' '$session_dir/trace.log'"
 if [ -n "$win" ]; then
     # With the list still empty, Új felcsi would say the list has no item.
     click_client "$win" $kNew
