@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/bare_session.h"
 #include "app/command_line.h"
 #include "app/display.h"
 #include "app/fonts.h"
@@ -24,6 +25,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -50,27 +53,32 @@ void tellNoQuestions(const QString& folder)
 }
 
 // The menu's start: asks for a folder, at home first, until the one chosen
-// holds question files, and leaves it the current one; false for a Cancel.
-// The window would only show an empty list, and the menu's user has no
-// terminal to learn why.
-bool chooseQuestionFolder(const FolderChooser& chooseFolder)
+// holds question files, and leaves it the current one; its names, listed
+// once for the check and for the window, or none for a Cancel. The window
+// would only show an empty list, and the menu's user has no terminal to
+// learn why.
+std::optional<std::vector<std::string>> chooseQuestionFolder(const FolderChooser& chooseFolder)
 {
     QString startFolder = QDir::homePath();
     for (;;) {
         const QString folder = chooseFolder(startFolder);
         if (folder.isEmpty())
-            return false;
+            return std::nullopt;
         const QByteArray bytes = QFile::encodeName(folder);
         if (const int failure = enterFolder(bytes); failure != 0) {
             showErrorBox(nullptr, std::runtime_error(cannotOpenFolder(bytes, failure, Reader::ErrorBox).toStdString()));
             // Where the learner was when choosing it.
             startFolder = QFileInfo(folder).absolutePath();
-        } else if (drill::hasQuestionFiles(".")) {
-            return true;
-        } else {
-            tellNoQuestions(folder);
-            startFolder = folder;
+            continue;
         }
+        // On the folder thread; no window is open to wait with meanwhile.
+        drill::PendingNames pending = drill::readFolderAhead();
+        std::vector<std::string> names =
+            pending.valid() ? pending.get() : drill::listQuestionFiles(".", drill::collationLocale());
+        if (!names.empty())
+            return names;
+        tellNoQuestions(folder);
+        startFolder = folder;
     }
 }
 
@@ -135,6 +143,9 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
         }
     }
 
+    // Before the folder thread starts and before Qt reads the environment.
+    keepBareSessionUnwritten();
+
     const WindowSystem windowSystem = chooseWindowSystem();
     if (!windowSystem.missing.isEmpty()) {
         tellCannotOpenWindow(windowSystem.missing);
@@ -142,8 +153,8 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     }
 
     // Qt's start-up is long enough to read a folder of thousands of
-    // questions meanwhile. A folder from the chooser is read by the window,
-    // on this thread: Qt has long since started by then.
+    // questions meanwhile. A folder from the chooser is read as it is
+    // chosen, and those names fill the window.
     drill::PendingNames names;
     if (!command.chooseFolder)
         names = drill::readFolderAhead();
@@ -163,8 +174,14 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     keepNoSettings();
     keepFixedSizeWindowsUnmaximized(app);
 
-    if (command.chooseFolder && !chooseQuestionFolder(chooseFolder))
-        return 0;
+    if (command.chooseFolder) {
+        std::optional<std::vector<std::string>> chosen = chooseQuestionFolder(chooseFolder);
+        if (!chosen)
+            return 0;
+        std::promise<std::vector<std::string>> listed;
+        listed.set_value(std::move(*chosen));
+        names = listed.get_future();
+    }
 
     drill::DrillState state;
     TForm1 window(state, showErrorBox, std::move(names));

@@ -164,17 +164,6 @@ std::vector<std::string> listQuestionFiles(const std::string& folder, const std:
     return listQuestionFiles(openFolder(folder), FileNameOrder(locale));
 }
 
-bool hasQuestionFiles(const std::string& path)
-{
-    const Folder folder = openFolder(path);
-    if (!folder)
-        return false;
-    while (const dirent* entry = ::readdir(folder.get()))
-        if (isQuestionFile(folder.get(), *entry))
-            return true;
-    return false;
-}
-
 PendingNames readFolderAhead()
 {
     // Here, not on the thread: the collator's making reads the environment

@@ -66,9 +66,6 @@ std::vector<std::string> listQuestionFiles(Folder folder, const FileNameOrder& o
 // The same, the folder opened and the order made here.
 std::vector<std::string> listQuestionFiles(const std::string& folder, const std::string& locale);
 
-// Whether the folder holds a question file; reads no further than the first.
-bool hasQuestionFiles(const std::string& folder);
-
 // The working folder's question-file names, read on a thread of its own,
 // with the order of the collation locale. Not valid when no thread could be
 // had: the caller then reads the folder itself. Dropping it never waits for

@@ -62,19 +62,6 @@ TEST(FileList, MissingFolderListsNothing)
     EXPECT_TRUE(drill::listQuestionFiles("/nonexistent/tudod", "C.UTF-8").empty());
 }
 
-TEST(FileList, AFolderHasQuestionFilesWhenOneIsListed)
-{
-    TempDir dir;
-    std::filesystem::create_directory(dir.path() / "dir.txt");
-    std::filesystem::create_symlink("nowhere.txt", dir.path() / "dangling.txt");
-    dir.write("notes.md", "task\r\n");
-    dir.write(".hidden.txt", "task\r\n");
-    EXPECT_FALSE(drill::hasQuestionFiles("."));
-    dir.write("a.TXT", "task\r\n");
-    EXPECT_TRUE(drill::hasQuestionFiles("."));
-    EXPECT_FALSE(drill::hasQuestionFiles("/nonexistent/tudod"));
-}
-
 // Read ahead on a thread of its own, the folder is the one that was current
 // when it was asked.
 TEST(FileList, TheFolderReadAheadIsTheOneCurrentWhenAsked)

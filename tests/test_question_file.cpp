@@ -222,8 +222,8 @@ TEST_P(CribLimits, StopTheCribAndTellWhetherItIsWhole)
         SCOPED_TRACE(maxRead);
         MemorySource source(GetParam().bytes, {.maxRead = maxRead});
         std::vector<std::string> got;
-        const bool whole =
-            drill::readCrib(source, [&got](std::string_view line) { got.emplace_back(line); }, GetParam().limits);
+        const bool whole = drill::readCrib(
+            source, [&got](std::string_view line) { got.emplace_back(line); }, GetParam().limits);
         EXPECT_EQ(got, GetParam().crib);
         EXPECT_EQ(whole, GetParam().whole);
     }
@@ -240,8 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"bytes_cut_a_line", "t\r\nabcdef\r\n", {6, kAny}, {"abc"}, false},
                       LimitCase{"bytes_within_the_task", "taskline\r\na\r\n", {4, kAny}, {}, false},
                       LimitCase{"bytes_to_the_end", "t\r\nab", {5, kAny}, {"ab"}, true},
-                      LimitCase{"bytes_keep_whole_sequences", "t\r\n\xc3\xa1\xc3\xa1", {6, kAny}, {"\xc3\xa1"},
-                                false},
+                      LimitCase{"bytes_keep_whole_sequences", "t\r\n\xc3\xa1\xc3\xa1", {6, kAny}, {"\xc3\xa1"}, false},
                       LimitCase{"utf16_bytes", le(u"t\r\nabcd"), {12, kAny}, {"ab"}, false},
                       LimitCase{"utf16_lines", le(u"t\r\na\r\nb"), {kAny, 1}, {"a"}, false}),
     [](const auto& info) { return std::string(info.param.name); });

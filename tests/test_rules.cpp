@@ -559,8 +559,9 @@ TEST_F(SlowReads, PosingShowsNothingUntilTheTaskIsThereThenAllOfItInOrder)
     EXPECT_TRUE(window.changes.empty());
     ASSERT_TRUE(reads.pending());
     reads.run();
-    EXPECT_EQ(window.changes, (std::vector<std::string>{"task Task", "clear Memo1", "clear Memo2",
-                                                        "caption Label15 b.txt", "timer on", "announce task"}));
+    EXPECT_EQ(window.changes,
+              (std::vector<std::string>{"task Task", "clear Memo1", "clear Memo2", "caption Label15 b.txt", "timer on",
+                                        "announce task"}));
     EXPECT_FALSE(reads.pending());
 }
 
@@ -686,9 +687,9 @@ class EndlessCribs : public Rules, public ::testing::WithParamInterface<EndlessC
 // task's, and each line of the file shows with its line end as '\n'.
 TEST_P(EndlessCribs, EndWithTheProgramsOwnLine)
 {
-    drill::Drill endless(state, window, [] { return 1u; }, [](const std::string&) {
-        return std::make_unique<EndlessFile>(GetParam().pattern);
-    });
+    drill::Drill endless(
+        state, window, [] { return 1u; },
+        [](const std::string&) { return std::make_unique<EndlessFile>(GetParam().pattern); });
     endless.FormActivate();
     state.QuestionFileName = "endless.txt";
     endless.Button2Click();
@@ -701,12 +702,12 @@ TEST_P(EndlessCribs, EndWithTheProgramsOwnLine)
 
 constexpr std::size_t kCapBytes = 32 * 1024 * 1024;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EndlessCribs,
-    ::testing::Values(EndlessCase{"empty_lines", "\r\n", 1000000, 1000000},
-                      EndlessCase{"one_line", "x", 1, kCapBytes - 3 + 1},
-                      EndlessCase{"long_lines", std::string(1023, 'y') + "\r", kCapBytes / 1024, kCapBytes - 3 + 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EndlessCribs,
+                         ::testing::Values(EndlessCase{"empty_lines", "\r\n", 1000000, 1000000},
+                                           EndlessCase{"one_line", "x", 1, kCapBytes - 3 + 1},
+                                           EndlessCase{"long_lines", std::string(1023, 'y') + "\r", kCapBytes / 1024,
+                                                       kCapBytes - 3 + 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rules, ACribWithinTheLimitsHasNoLineOfTheProgramsOwn)
 {

@@ -5,6 +5,7 @@
 // is wanted ends the child with the no-display status, and any other GUI
 // object made before the QApplication aborts it.
 #include "app/application.h"
+#include "app/bare_session.h"
 #include "app/display.h"
 #include "tests/as_learner.h"
 #include "ui/tform1.h"
@@ -29,7 +30,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -678,3 +681,28 @@ TEST_F(StartTest, QtsChooserSpeaksTheDesktopsLanguage)
 #endif
 
 } // namespace
+
+// Where the session has a bus, by its address or in its runtime folder,
+// the program keeps it; elsewhere libdbus is told that there is none.
+TEST(BareSession, TheBusIsKeptWhereThereIsOne)
+{
+    const std::filesystem::path runtime =
+        std::filesystem::temp_directory_path() / ("tudod-bus-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(runtime);
+    const int bus = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (runtime / "bus").string();
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(bus, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string withBus = runtime.string();
+    const std::string withoutBus = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(tudod::sessionBusInPlace("unix:path=/run/user/1000/bus", nullptr), "");
+    EXPECT_EQ(tudod::sessionBusInPlace("", withBus.c_str()), "");
+    EXPECT_EQ(tudod::sessionBusInPlace(nullptr, withBus.c_str()), "");
+    EXPECT_EQ(tudod::sessionBusInPlace(nullptr, withoutBus.c_str()), "disabled:");
+    EXPECT_EQ(tudod::sessionBusInPlace("", ""), "disabled:");
+    EXPECT_EQ(tudod::sessionBusInPlace(nullptr, nullptr), "disabled:");
+    ::close(bus);
+    std::filesystem::remove_all(runtime);
+}
