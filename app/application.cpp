@@ -185,8 +185,15 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
 
     drill::DrillState state;
     TForm1 window(state, showErrorBox, std::move(names));
-    if (mode == RunMode::QuitAfterFirstActivation)
-        QObject::connect(&window, &TForm1::firstActivated, &app, &QApplication::quit, Qt::QueuedConnection);
+    if (mode == RunMode::QuitAfterFirstActivation) {
+        // Once drill start has run and the folder's names are in the list.
+        const auto quitWhenStarted = [&window] {
+            if (window.hasActivated() && !window.isReading())
+                QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+        };
+        QObject::connect(&window, &TForm1::firstActivated, &app, quitWhenStarted);
+        QObject::connect(&window, &TForm1::fileListFilled, &app, quitWhenStarted);
+    }
     window.show();
     // A window manager gives the new window the focus; without one, ask.
     window.activateWindow();

@@ -20,7 +20,8 @@ QString applicationTitle(const QString& executablePath);
 // error's text with its full stop.
 void showErrorBox(QWidget* parent, const std::exception& error);
 
-// QuitAfterFirstActivation is the benchmark's hook: it times the start alone.
+// QuitAfterFirstActivation is the benchmark's hook: it times the start alone,
+// until drill start has run and the folder is listed.
 enum class RunMode { Normal, QuitAfterFirstActivation };
 
 // Asks which folder to drill, opened at startFolder; an empty answer is a

@@ -10,6 +10,7 @@
 #include "app/fonts.h"
 #include "drill/question_file.h"
 #include "drill/state.h"
+#include "drill/rules.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -145,8 +146,9 @@ int childBareWindow(int argc, char** argv)
 }
 
 // Reveals the crib of crib.txt in the real window, or, as the floor, reads
-// the same bytes and puts them into a pane of the same size in one go.
-// Prints milliseconds and the peak memory that the reveal added, in kB.
+// the same bytes (as many as a reveal shows at most) and puts them into a
+// pane of the same size in one go. Prints milliseconds and the peak memory
+// that the reveal added, in kB.
 int childReveal(int argc, char** argv, bool floor)
 {
     QApplication app(argc, argv);
@@ -171,7 +173,13 @@ int childReveal(int argc, char** argv, bool floor)
     else
         form.show();
     QApplication::processEvents();
+    // A read finishes as an event of its own once it takes a while.
+    const auto settle = [&form] {
+        while (form.isReading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     form.feltesz("crib.txt");
+    settle();
     state.QuestionFileName = "crib.txt";
 
     const long before = residentKilobytes();
@@ -179,10 +187,13 @@ int childReveal(int argc, char** argv, bool floor)
     const auto start = Clock::now();
     if (floor) {
         std::ifstream in("crib.txt", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes(drill::kCribLimits.bytes, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
         pane.setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
     } else {
         form.Button2Click();
+        settle();
     }
     QApplication::processEvents();
     const double elapsed = millisecondsSince(start);
@@ -298,21 +309,21 @@ void benchTaskRead(const fs::path& root)
     fs::current_path(previous);
 }
 
-void benchReveal(const fs::path& root)
+// A crib of lines of 50 bytes of UTF-8 Hungarian text.
+void writeCrib(const fs::path& folder, int lines)
 {
-    const fs::path folder = root / "crib";
     fs::create_directories(folder);
-    {
-        std::ofstream crib(folder / "crib.txt", std::ios::binary);
-        crib << "Feladat\r\n";
-        // 400,000 lines of 50 bytes: 20 MB of UTF-8 Hungarian text.
-        const std::string line =
-            "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p "
-            "megold\xc3\xa1s sor";
-        std::string padded = line + std::string(48 - line.size(), '.');
-        for (int i = 0; i < 400000; ++i)
-            crib << padded << "\r\n";
-    }
+    std::ofstream crib(folder / "crib.txt", std::ios::binary);
+    crib << "Feladat\r\n";
+    const std::string line = "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p "
+                             "megold\xc3\xa1s sor";
+    const std::string padded = line + std::string(48 - line.size(), '.');
+    for (int i = 0; i < lines; ++i)
+        crib << padded << "\r\n";
+}
+
+void benchReveal(const fs::path& folder, const char* name)
+{
     constexpr int kRuns = 5;
     std::vector<double> times, floorTimes, memory, floorMemory;
     for (int i = 0; i < kRuns; ++i) {
@@ -329,10 +340,24 @@ void benchReveal(const fs::path& root)
     const double ft = median(floorTimes);
     const double m = median(memory);
     const double fm = median(floorMemory);
-    std::printf("crib reveal, 20 MB in 400000 lines: %.1f ms, %.1f MB peak added\n", t, m / 1024);
-    std::printf("crib floor (read + one setPlainText): %.1f ms, %.1f MB peak added\n", ft, fm / 1024);
-    printCase("crib reveal time", t, ft, "floor", 1.3);
-    printCase("crib reveal peak memory", m, fm, "floor", 1.3);
+    std::printf("%s: %.1f ms, %.1f MB peak added\n", name, t, m / 1024);
+    std::printf("%s, floor (read + one setPlainText): %.1f ms, %.1f MB peak added\n", name, ft, fm / 1024);
+    printCase((std::string(name) + " time").c_str(), t, ft, "floor", 1.3);
+    printCase((std::string(name) + " peak memory").c_str(), m, fm, "floor", 1.3);
+}
+
+void benchReveals(const fs::path& root)
+{
+    // 400,000 lines: 20 MB.
+    writeCrib(root / "crib", 400000);
+    benchReveal(root / "crib", "crib reveal");
+    // The largest crib that is shown whole: the limit's 32 MiB less a line.
+    const int largest = static_cast<int>(drill::kCribLimits.bytes / 50) - 1;
+    writeCrib(root / "largest", largest);
+    benchReveal(root / "largest", "largest whole crib reveal");
+    // Twice the limit, shown up to it, with the line that says so.
+    writeCrib(root / "capped", 2 * largest);
+    benchReveal(root / "capped", "capped crib reveal");
 }
 
 } // namespace
@@ -362,7 +387,7 @@ int main(int argc, char** argv)
     const fs::path root = pattern;
     benchStartup(root);
     benchTaskRead(root);
-    benchReveal(root);
+    benchReveals(root);
     fs::remove_all(root);
     return 0;
 }
