@@ -2,6 +2,7 @@
 // every failure is one clear error and leaves the window as it was, and no
 // content, name, file type or descriptor shortage crashes or blocks it.
 #include "drill/errors.h"
+#include "drill/rules.h"
 #include "drill/text.h"
 #include "tests/as_learner.h"
 #include "tests/descriptors.h"
@@ -156,6 +157,7 @@ private Q_SLOTS:
     void oddNames();
     void descriptorsRunOut();
     void hundredThousandFiles();
+    void cribOverTheLimitsUnderAnAddressSpaceLimit();
 };
 
 void TestHostileInput::content_data()
@@ -411,4 +413,41 @@ void TestHostileInput::hundredThousandFiles()
 }
 
 QTEST_MAIN(TestHostileInput)
+// A crib of 70 MB, more than a reveal shows, in a process of at most 1 GB
+// of address space, of which the window takes some 450 MB: shown up to the
+// limit with the line that says so, and no "std::bad_alloc." or crash. The
+// sanitizers' shadow memory fits no such limit.
+void TestHostileInput::cribOverTheLimitsUnderAnAddressSpaceLimit()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizers reserve more address space than the limit");
+#endif
+    WidgetFixture f([](const QString& folder) {
+        QByteArray line("\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p sor");
+        line = line.leftJustified(48, '.') + "\r\n";
+        QByteArray bytes("Feladat\r\n");
+        bytes.reserve(71'000'000);
+        while (bytes.size() < 70'000'000)
+            bytes += line;
+        writeBytes(folder, "q.txt", bytes);
+    });
+    QVERIFY(f.showAndActivate());
+    doubleClickRow(f.form(), 0);
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_AS, &before), 0);
+    // The soft limit alone, so that it can be lifted again.
+    const rlimit limit{1'000'000'000, before.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_AS, &limit), 0);
+    reveal(f);
+    f.form().repaint();
+    QCOMPARE(::setrlimit(RLIMIT_AS, &before), 0);
+    QCOMPARE(f.errors(), QStringList());
+    const QString shown = ::crib(f);
+    QVERIFY(shown.endsWith(
+        QString::fromUtf8(drill::kRestNotShown.data(), static_cast<qsizetype>(drill::kRestNotShown.size()))
+        + QLatin1Char('\n')));
+    // 32 MiB of the file, in characters, of which a good part are accented.
+    QVERIFY(shown.size() > 25'000'000);
+}
+
 #include "test_hostile_input.moc"
