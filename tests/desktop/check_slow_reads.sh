@@ -2,8 +2,9 @@
 # The real window while its question file and its folder are slow to read,
 # as on a share that answers late or never. The file is served by a small
 # FUSE file system (slow_fs.py) that holds each read for as long as a case
-# wants; the folder's listing is held by strace, since FUSE's own locks
-# would hold the other lookups in the folder with it. The window must go on
+# wants, or whose daemon stops answering altogether; the folder's listing is
+# held by strace, since FUSE's own locks would hold the other lookups in the
+# folder with it. The window must go on
 # answering the window manager's ping, take none of the clicks made
 # meanwhile, and close at once however long a read would still take.
 #
@@ -136,6 +137,25 @@ if [ -n "$win" ]; then
     check "with status 0" ends_with_zero
 else
     fail "the window appears with a read that never returns"
+fi
+unserve
+
+# A share whose daemon has stopped answering altogether: the read waits in
+# the kernel's queue, and nothing else of the folder answers either.
+serve 0 0
+start
+if [ -n "$win" ]; then
+    kill -STOP "$server"
+    click_client "$win" $kNew
+    check "it answers the window manager while the share answers nothing" answers_throughout 2
+    close_window
+    check "closing then removes the window within a second" \
+        eventually 1 not sh -c "xdotool search --onlyvisible --pid $app | grep -q ."
+    check "and ends the program within a second" sh -c "$(declare -f eventually ended); app=$app; eventually 1 ended"
+    check "with status 0" ends_with_zero
+    kill -CONT "$server"
+else
+    fail "the window appears on a share that will stop answering"
 fi
 unserve
 
