@@ -9,8 +9,8 @@
 #include "app/application.h"
 #include "app/fonts.h"
 #include "drill/question_file.h"
-#include "drill/state.h"
 #include "drill/rules.h"
+#include "drill/state.h"
 #include "ui/tform1.h"
 
 #include <QApplication>

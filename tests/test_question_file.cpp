@@ -222,8 +222,8 @@ TEST_P(CribLimits, StopTheCribAndTellWhetherItIsWhole)
         SCOPED_TRACE(maxRead);
         MemorySource source(GetParam().bytes, {.maxRead = maxRead});
         std::vector<std::string> got;
-        const bool whole = drill::readCrib(
-            source, [&got](std::string_view line) { got.emplace_back(line); }, GetParam().limits);
+        const bool whole =
+            drill::readCrib(source, [&got](std::string_view line) { got.emplace_back(line); }, GetParam().limits);
         EXPECT_EQ(got, GetParam().crib);
         EXPECT_EQ(whole, GetParam().whole);
     }
