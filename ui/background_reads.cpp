@@ -115,6 +115,7 @@ void BackgroundReads::conclude(std::exception_ptr failure)
     if (busyCursor_) {
         busyCursor_ = false;
         QApplication::restoreOverrideCursor();
+        Q_EMIT settled();
     }
     // Taken first: the finish may start the next read.
     const Finish finish = std::exchange(finish_, nullptr);

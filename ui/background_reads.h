@@ -41,6 +41,8 @@ public:
 Q_SIGNALS:
     // A read has been pending for kSlow.
     void slow();
+    // A slow read has finished, just before its finish runs.
+    void settled();
 
 private:
     struct Job;

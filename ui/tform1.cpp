@@ -199,6 +199,8 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Memo2, &CribPane::doubleClicked, this, &TForm1::Memo2DblClick);
     connect(&reads_, &BackgroundReads::slow, this, &TForm1::tellReading);
+    // Read by now: a notice still waiting for the window would be stale.
+    connect(&reads_, &BackgroundReads::settled, this, [this] { waitingNotices_.removeAll(readingNotice_); });
 }
 
 bool TForm1::hasActivated() const
