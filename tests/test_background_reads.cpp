@@ -54,6 +54,7 @@ private Q_SLOTS:
     {
         BackgroundReads reads([](const std::function<void()>& step) { step(); });
         QSignalSpy slow(&reads, &BackgroundReads::slow);
+        QSignalSpy settled(&reads, &BackgroundReads::settled);
         HeldRead held;
         int finished = 0;
         reads.start(held.read(), [&finished](std::exception_ptr) { ++finished; });
@@ -61,11 +62,13 @@ private Q_SLOTS:
         QCOMPARE(finished, 0);
         QTRY_VERIFY(busyPointer());
         QCOMPARE(slow.count(), 1);
+        QCOMPARE(settled.count(), 0);
         held.release.set_value();
         QTRY_VERIFY(!reads.pending());
         QCOMPARE(finished, 1);
         QVERIFY(!busyPointer());
         QCOMPARE(slow.count(), 1);
+        QCOMPARE(settled.count(), 1);
     }
 
     void aLateFailureReachesTheErrorHandler()
