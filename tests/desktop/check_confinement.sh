@@ -42,12 +42,12 @@ in_program() {
     for expression in "$@"; do
         arguments+=(-ex "print $expression")
     done
-    gdb -p "$app" -batch -nx "${arguments[@]}" 2>/dev/null | sed -n 's/^\$[0-9]* = //p'
+    gdb -p "$app" -batch -nx "${arguments[@]}" 2>>"$session_dir/gdb.log" | sed -n 's/^\$[0-9]* = //p'
 }
 
 # on_every_thread EXPRESSION: the value gdb prints for it on each thread.
 on_every_thread() {
-    gdb -p "$app" -batch -nx -ex "thread apply all -q print $1" 2>/dev/null | sed -n 's/^\$[0-9]* = //p'
+    gdb -p "$app" -batch -nx -ex "thread apply all -q print $1" 2>>"$session_dir/gdb.log" | sed -n 's/^\$[0-9]* = //p'
 }
 
 # What a call gave: its result when it worked, minus errno when not.
@@ -143,5 +143,7 @@ check_program "the control" "$unconfined" no 1000
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed; the programs said:"
     cat "$session_dir/tudod.log"
+    echo "and gdb:"
+    grep -v '^\[New Thread\|^warning: .*debug' "$session_dir/gdb.log"
     exit 1
 fi
