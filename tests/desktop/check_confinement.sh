@@ -71,6 +71,12 @@ check_program() {
     fi
     # The program confines itself just after showing the window.
     sleep 0.5
+    # Yama's ptrace_scope 1 and above let no one but root attach to a
+    # process that is not its child.
+    if [ "$(in_program 1)" != 1 ] && grep -q 'ptrace: Operation not permitted' "$session_dir/gdb.log"; then
+        echo "# gdb may not attach here (/proc/sys/kernel/yama/ptrace_scope); run as root to check the confinement"
+        exit 77
+    fi
     local abi threads
     abi=$(in_program '(long)syscall(444, 0, 0, 1)')
     [ "$abi" -gt "$limit" ] && abi=$limit
