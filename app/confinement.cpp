@@ -181,11 +181,13 @@ int confineEachThread(int ruleset)
                     done.insert(thread);
                 continue;
             }
-            // A thread answers within microseconds unless the machine is
-            // very busy; one that is ending never does.
+            // The kernel runs the handler before the thread runs anything
+            // else, so the wait only confirms it; a thread that answers
+            // later is confined then, with the ruleset kept open for it.
+            // (ThreadSanitizer's run time defers signals, and so delays it.)
             const timespec pause{0, 100'000};
             int waits = 0;
-            while (std::abs(answered.load()) != thread && stillRunning(thread) && ++waits < 20'000)
+            while (std::abs(answered.load()) != thread && stillRunning(thread) && ++waits < 500)
                 ::nanosleep(&pause, nullptr);
             if (answered.load() == thread || !stillRunning(thread))
                 done.insert(thread);
