@@ -9,8 +9,25 @@
 # builds that pretend an older kernel take the path of Debian 12's (ABI 2)
 # and Debian 13's (ABI 6), where every thread is asked in turn.
 #
+# A screen reader that starts once the window is up still reads it: the
+# program's first connection to the accessibility bus comes after the
+# confinement. The script runs on a session bus of its own for that.
+#
 # check_confinement.sh TUDOD UNCONFINED ABI6 ABI2 EXAMPLES_DIR
 set -u
+
+if [ -z "${TUDOD_CONFINEMENT_BUS:-}" ]; then
+    for tool in dbus-run-session gdbus; do
+        command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+    done
+    # The bus's own services (the accessibility bus, dconf) keep their
+    # files here rather than in the caller's home.
+    bus_home=$(mktemp -d)
+    TUDOD_CONFINEMENT_BUS=1 HOME=$bus_home XDG_RUNTIME_DIR=$bus_home dbus-run-session -- bash "$0" "$@"
+    status=$?
+    rm -rf "$bus_home"
+    exit "$status"
+fi
 
 tudod=$(realpath "$1")
 unconfined=$(realpath "$2")
@@ -26,6 +43,7 @@ app=""
 trap '[ -n "$app" ] && kill "$app" 2>/dev/null; end_session; rm -rf "$session_dir"' EXIT
 
 readonly kEacces=13
+readonly kTitle="Tudod a Vartonit?"
 # open()'s O_WRONLY | O_CREAT, in octal as gdb reads it.
 readonly kCreate=0101
 
@@ -58,6 +76,50 @@ outcome() { echo "(long)($1) < 0 ? -(long)*(int *)__errno_location() : 0"; }
 # called through a plain pointer: the C library declares its address a
 # transparent union, which gdb would pass by value.
 readonly kConnect="((int (*)(int, const void *, unsigned))connect)((int)socket(2, 1, 0), \"\\002\\000\\000\\001\\177\\000\\000\\001\\000\\000\\000\\000\\000\\000\\000\\000\", 16)"
+
+# a11y_call DESTINATION PATH METHOD [ARGUMENT...]: a call on the
+# accessibility bus.
+a11y_call() {
+    local destination=$1 path=$2 method=$3
+    shift 3
+    gdbus call --address "$a11y_bus" --dest "$destination" --object-path "$path" --method "$method" "$@"
+}
+
+# screen_reader_enabled true|false: what a screen reader says as it starts
+# and ends.
+screen_reader_enabled() {
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled "<$1>" >/dev/null
+}
+
+# window_name_read: the accessible name of the program's first top level,
+# as a screen reader finds it through the registry.
+window_name_read() {
+    local peer pid root
+    for peer in $(a11y_call org.a11y.atspi.Registry /org/a11y/atspi/accessible/root \
+        org.a11y.atspi.Accessible.GetChildren | grep -o "':[0-9.]*'" | tr -d "'"); do
+        pid=$(a11y_call org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.GetConnectionUnixProcessID "$peer" | grep -o '[0-9][0-9]*' | tail -n 1)
+        [ "$pid" = "$app" ] || continue
+        root=$(a11y_call "$peer" /org/a11y/atspi/accessible/root org.a11y.atspi.Accessible.GetChildren |
+            grep -o "objectpath '[^']*'" | head -n 1 | sed "s/objectpath '\(.*\)'/\1/")
+        a11y_call "$peer" "$root" org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name
+        return
+    done
+    return 1
+}
+
+screen_reader_reads() {
+    screen_reader_enabled true
+    a11y_bus=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.a11y.Bus.GetAddress | sed -n "s/^('\(.*\)',)\$/\1/p")
+    local ok=1
+    eventually 10 sh -c "$(declare -f a11y_call window_name_read); a11y_bus='$a11y_bus' app=$app
+        window_name_read | grep -qF \"'$kTitle'\"" && ok=0
+    # The next program starts with no screen reader again.
+    screen_reader_enabled false
+    return "$ok"
+}
 
 # check_program NAME PROGRAM CONFINED ABI_LIMIT: starts PROGRAM in the
 # question folder and tries everything in it.
@@ -131,6 +193,9 @@ check_program() {
     if [ "$confined" = yes ] && [ "$abi" -ge 3 ]; then
         check "$name: the question folder is as it was" \
             test "$(cat "$folder/kept" 2>/dev/null)" = keep -a ! -e "$folder/renamed" -a ! -e "$folder/made"
+    fi
+    if [ "$confined" = yes ]; then
+        check "$name: a screen reader started now reads the window" screen_reader_reads
     fi
     # The window still answers: the confinement changed nothing it does.
     check "$name: the program still runs" kill -0 "$app"
