@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/prctl.h>
@@ -35,13 +36,20 @@ namespace {
 // know only its first two ABIs. The system call numbers are the same on
 // every architecture.
 constexpr long kCreateRuleset = 444;
+constexpr long kAddRule = 445;
 constexpr long kRestrictSelf = 446;
+constexpr int kRulePathBeneath = 1;
 constexpr unsigned kCreateRulesetVersion = 1U << 0;
 constexpr unsigned kRestrictSelfTsync = 1U << 3; // ABI 8
 
 struct RulesetAttr {
     std::uint64_t handledFs;
     std::uint64_t handledNet; // ABI 4; an older kernel refuses the larger size
+};
+
+struct [[gnu::packed]] PathBeneathAttr {
+    std::uint64_t allowed;
+    std::int32_t parentFd;
 };
 
 // ABI 1: writing, making and removing.
@@ -198,9 +206,21 @@ int confineEachThread(int ruleset)
     return static_cast<int>(unreached.size());
 }
 
+// Gives back every right taken beneath folder.
+bool allowBeneath(int ruleset, std::uint64_t rights, const char* folder)
+{
+    const int fd = ::open(folder, O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const PathBeneathAttr rule{rights, fd};
+    const bool added = ::syscall(kAddRule, ruleset, kRulePathBeneath, &rule, 0U) == 0;
+    ::close(fd);
+    return added;
+}
+
 } // namespace
 
-Confinement confineToReading()
+Confinement confineToReading(const char* writableFolder)
 {
     Confinement confinement;
     if (!TUDOD_CONFINE)
@@ -216,7 +236,8 @@ Confinement confineToReading()
     if (ruleset < 0)
         return confinement;
     const int fd = static_cast<int>(ruleset);
-    if (::syscall(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1L, 0L, 0L, 0L) != 0) {
+    if ((writableFolder != nullptr && !allowBeneath(fd, attr.handledFs, writableFolder))
+        || ::syscall(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1L, 0L, 0L, 0L) != 0) {
         ::close(fd);
         return confinement;
     }

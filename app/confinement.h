@@ -21,7 +21,9 @@ struct Confinement {
 // Confines every thread of the process, best effort: the rights the running
 // kernel's Landlock knows, none where it has none. Sets no_new_privs, as
 // Landlock requires. Threads started later inherit it. A build with
-// TUDOD_CONFINE off does nothing here.
-Confinement confineToReading();
+// TUDOD_CONFINE off does nothing here. writableFolder is the tests' hook:
+// widget tests that make their question files as they go run confined but
+// for that folder.
+Confinement confineToReading(const char* writableFolder = nullptr);
 
 } // namespace tudod
