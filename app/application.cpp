@@ -2,6 +2,7 @@
 
 #include "app/bare_session.h"
 #include "app/command_line.h"
+#include "app/confinement.h"
 #include "app/display.h"
 #include "app/fonts.h"
 #include "app/messages.h"
@@ -197,6 +198,10 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     window.show();
     // A window manager gives the new window the focus; without one, ask.
     window.activateWindow();
+    // Whatever the files shown make of the text stack from here on, it can
+    // write nothing: Qt has read its plugins, the fonts are found, and the
+    // bus connections are made.
+    confineToReading();
     return QApplication::exec();
 }
 

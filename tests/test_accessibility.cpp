@@ -217,7 +217,11 @@ class TestAccessibility : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(confineAsTheProgramDoes());
+    }
 
     void windowIsANamedFrame();
     void controls_data();

@@ -119,7 +119,11 @@ class TestPaste : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(nobodyOwns(), "the X server's selections are owned at the start"); }
+    void initTestCase()
+    {
+        QVERIFY2(nobodyOwns(), "the X server's selections are owned at the start");
+        QVERIFY(confineAsTheProgramDoes());
+    }
     void pasteWithoutText_data();
     void pasteWithoutText();
 };

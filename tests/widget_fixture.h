@@ -2,6 +2,7 @@
 // with its errors collected instead of shown unless a test hands in a handler.
 #pragma once
 
+#include "app/confinement.h"
 #include "app/fonts.h"
 #include "drill/state.h"
 #include "ui/tform1.h"
@@ -22,6 +23,15 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+
+// Confines the test's process as the program confines itself once its
+// window is up, but for the temporary folder (TMPDIR), where the fixtures
+// make their question files.
+inline bool confineAsTheProgramDoes()
+{
+    const QByteArray temporary = QFile::encodeName(QDir::tempPath());
+    return tudod::confineToReading(temporary.constData()).unreached == 0;
+}
 
 // Makes a folder the current one, and the previous one current again when
 // it goes, however the test ends.

@@ -1,0 +1,220 @@
+#!/bin/bash
+# The real window, once up, can write nothing: gdb attaches to the running
+# program and has each of its threads try to make a file in the question
+# folder, the home folder and /tmp, and the main thread try to remove,
+# rename, link, truncate and make folders, and to connect over TCP. Each is
+# refused with EACCES, where the kernel's Landlock ABI knows the right, and
+# nothing is made. The program built with its confinement switched off
+# (TUDOD_CONFINE=OFF) must do them all, or the checks prove nothing. The
+# builds that pretend an older kernel take the path of Debian 12's (ABI 2)
+# and Debian 13's (ABI 6), where every thread is asked in turn.
+#
+# A screen reader that starts once the window is up still reads it: the
+# program's first connection to the accessibility bus comes after the
+# confinement. The script runs on a session bus of its own for that.
+#
+# check_confinement.sh TUDOD UNCONFINED ABI6 ABI2 EXAMPLES_DIR
+set -u
+
+if [ -z "${TUDOD_CONFINEMENT_BUS:-}" ]; then
+    for tool in dbus-run-session gdbus; do
+        command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+    done
+    # The bus's own services (the accessibility bus, dconf) keep their
+    # files here rather than in the caller's home.
+    bus_home=$(mktemp -d)
+    TUDOD_CONFINEMENT_BUS=1 HOME=$bus_home XDG_RUNTIME_DIR=$bus_home dbus-run-session -- bash "$0" "$@"
+    status=$?
+    rm -rf "$bus_home"
+    exit "$status"
+fi
+
+tudod=$(realpath "$1")
+unconfined=$(realpath "$2")
+abi6=$(realpath "$3")
+abi2=$(realpath "$4")
+examples=$(realpath "$5")
+# shellcheck source-path=SCRIPTDIR source=xsession.sh
+source "$(dirname "$0")/xsession.sh"
+# shellcheck source-path=SCRIPTDIR source=checks.sh
+source "$(dirname "$0")/checks.sh"
+command -v gdb >/dev/null || { echo "gdb is missing: run scripts/install-deps.sh" >&2; exit 1; }
+app=""
+trap '[ -n "$app" ] && kill "$app" 2>/dev/null; end_session; rm -rf "$session_dir"' EXIT
+
+readonly kEacces=13
+readonly kTitle="Tudod a Vartonit?"
+# open()'s O_WRONLY | O_CREAT, in octal as gdb reads it.
+readonly kCreate=0101
+
+start_session 1024x768
+folder=$session_dir/questions
+mkdir -p "$folder"
+cp "$examples"/*.txt "$folder"
+printf 'keep\n' >"$folder/kept"
+
+# in_program EXPRESSION...: the values gdb prints for each EXPRESSION,
+# evaluated in the running program, on its main thread, one a line.
+in_program() {
+    local arguments=() expression
+    for expression in "$@"; do
+        arguments+=(-ex "print $expression")
+    done
+    gdb -p "$app" -batch -nx "${arguments[@]}" 2>>"$session_dir/gdb.log" | sed -n 's/^\$[0-9]* = //p'
+}
+
+# on_every_thread EXPRESSION: the value gdb prints for it on each thread.
+on_every_thread() {
+    gdb -p "$app" -batch -nx -ex "thread apply all -q print $1" 2>>"$session_dir/gdb.log" | sed -n 's/^\$[0-9]* = //p'
+}
+
+# What a call gave: its result when it worked, minus errno when not.
+outcome() { echo "(long)($1) < 0 ? -(long)*(int *)__errno_location() : 0"; }
+
+# A TCP connection to 127.0.0.1, port 1: refused by Landlock (EACCES), or
+# else by the loopback's stack, where nothing listens there. connect() is
+# called through a plain pointer: the C library declares its address a
+# transparent union, which gdb would pass by value.
+readonly kConnect="((int (*)(int, const void *, unsigned))connect)((int)socket(2, 1, 0), \"\\002\\000\\000\\001\\177\\000\\000\\001\\000\\000\\000\\000\\000\\000\\000\\000\", 16)"
+
+# a11y_call DESTINATION PATH METHOD [ARGUMENT...]: a call on the
+# accessibility bus.
+a11y_call() {
+    local destination=$1 path=$2 method=$3
+    shift 3
+    gdbus call --address "$a11y_bus" --dest "$destination" --object-path "$path" --method "$method" "$@"
+}
+
+# screen_reader_enabled true|false: what a screen reader says as it starts
+# and ends.
+screen_reader_enabled() {
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled "<$1>" >/dev/null
+}
+
+# window_name_read: the accessible name of the program's first top level,
+# as a screen reader finds it through the registry.
+window_name_read() {
+    local peer pid root
+    for peer in $(a11y_call org.a11y.atspi.Registry /org/a11y/atspi/accessible/root \
+        org.a11y.atspi.Accessible.GetChildren | grep -o "':[0-9.]*'" | tr -d "'"); do
+        pid=$(a11y_call org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.GetConnectionUnixProcessID "$peer" | grep -o '[0-9][0-9]*' | tail -n 1)
+        [ "$pid" = "$app" ] || continue
+        root=$(a11y_call "$peer" /org/a11y/atspi/accessible/root org.a11y.atspi.Accessible.GetChildren |
+            grep -o "objectpath '[^']*'" | head -n 1 | sed "s/objectpath '\(.*\)'/\1/")
+        a11y_call "$peer" "$root" org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name
+        return
+    done
+    return 1
+}
+
+screen_reader_reads() {
+    screen_reader_enabled true
+    a11y_bus=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.a11y.Bus.GetAddress | sed -n "s/^('\(.*\)',)\$/\1/p")
+    local ok=1
+    eventually 10 sh -c "$(declare -f a11y_call window_name_read); a11y_bus='$a11y_bus' app=$app
+        window_name_read | grep -qF \"'$kTitle'\"" && ok=0
+    # The next program starts with no screen reader again.
+    screen_reader_enabled false
+    return "$ok"
+}
+
+# check_program NAME PROGRAM CONFINED ABI_LIMIT: starts PROGRAM in the
+# question folder and tries everything in it.
+check_program() {
+    local name=$1 program=$2 confined=$3 limit=$4
+    (cd "$folder" && QT_QPA_PLATFORM=xcb exec "$program") >>"$session_dir/tudod.log" 2>&1 &
+    app=$!
+    if ! eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"; then
+        fail "$name: the window appears"
+        return
+    fi
+    # The program confines itself just after showing the window.
+    sleep 0.5
+    # Yama's ptrace_scope 1 and above let no one but root attach to a
+    # process that is not its child.
+    if [ "$(in_program 1)" != 1 ] && grep -q 'ptrace: Operation not permitted' "$session_dir/gdb.log"; then
+        echo "# gdb may not attach here (/proc/sys/kernel/yama/ptrace_scope); run as root to check the confinement"
+        exit 77
+    fi
+    local abi threads
+    abi=$(in_program '(long)syscall(444, 0, 0, 1)')
+    [ "$abi" -gt "$limit" ] && abi=$limit
+    if [ "$confined" = yes ] && [ "$abi" -le 0 ]; then
+        echo "# $name: this kernel has no Landlock, so the program runs unconfined, as before"
+        confined=no
+    fi
+    threads=$(find "/proc/$app/task" -mindepth 1 -maxdepth 1 | wc -l)
+    # Qt's X event thread, its bus thread and its pool's threads started
+    # before the confinement: they must not be the way out.
+    check "$name: Qt's threads run beside the main one ($threads threads)" test "$threads" -ge 3
+    echo "# $name: Landlock ABI $abi"
+
+    local where results target
+    for where in "$folder" "$HOME" /tmp; do
+        target=$where/made-by-tudod
+        rm -f "$target"
+        results=$(on_every_thread "$(outcome "(int)open(\"$target\", $kCreate, 0644)")")
+        if [ "$confined" = yes ]; then
+            check "$name: every thread is refused a new file in $where" \
+                test "$(grep -c . <<<"$results")" -eq "$threads" -a "$(grep -cvx -- "-$kEacces" <<<"$results")" -eq 0
+            check "$name: nothing is made in $where" test ! -e "$target"
+        else
+            check "$name, unconfined: a new file in $where is made" test -e "$target"
+        fi
+        rm -f "$target"
+    done
+
+    # remove, rename, link into another folder, make a folder, a link and a
+    # pipe, truncate; TCP connect: what each gives.
+    local -a got
+    mapfile -t got < <(in_program "$(outcome "(int)unlink(\"$folder/kept\")")" \
+        "$(outcome "(int)rename(\"$folder/kept\", \"$folder/renamed\")")" \
+        "$(outcome "(int)link(\"$folder/kept\", \"$HOME/linked\")")" \
+        "$(outcome "(int)mkdir(\"$folder/made\", 0755)")" \
+        "$(outcome "(int)symlink(\"kept\", \"$folder/symlink\")")" \
+        "$(outcome "(int)mkfifo(\"$folder/fifo\", 0644)")" \
+        "$(outcome "(int)truncate(\"$folder/kept\", 0)")" \
+        "$(outcome "$kConnect")")
+    local -a names=(unlink rename link mkdir symlink mkfifo truncate "TCP connect")
+    # The ABI that first restricts each: truncation came with 3, TCP with 4.
+    local -a since=(1 1 1 1 1 1 3 4)
+    local i
+    for i in "${!names[@]}"; do
+        if [ "$confined" = yes ] && [ "$abi" -ge "${since[i]}" ]; then
+            check "$name: ${names[i]} refused" test "${got[i]:-none}" = "-$kEacces"
+        else
+            check "$name: ${names[i]} not refused by Landlock" test "${got[i]:-none}" != "-$kEacces" -a \
+                "${got[i]:-none}" != none
+        fi
+    done
+    if [ "$confined" = yes ] && [ "$abi" -ge 3 ]; then
+        check "$name: the question folder is as it was" \
+            test "$(cat "$folder/kept" 2>/dev/null)" = keep -a ! -e "$folder/renamed" -a ! -e "$folder/made"
+    fi
+    if [ "$confined" = yes ]; then
+        check "$name: a screen reader started now reads the window" screen_reader_reads
+    fi
+    # The window still answers: the confinement changed nothing it does.
+    check "$name: the program still runs" kill -0 "$app"
+    kill "$app" 2>/dev/null
+    wait "$app" 2>/dev/null
+    app=""
+    rm -rf "$folder/renamed" "$folder/made" "$folder/symlink" "$folder/fifo" "$HOME/linked"
+    printf 'keep\n' >"$folder/kept"
+}
+
+check_program tudod "$tudod" yes 1000
+check_program "as on Debian 13's kernel" "$abi6" yes 6
+check_program "as on Debian 12's kernel" "$abi2" yes 2
+check_program "the control" "$unconfined" no 1000
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed; the programs said:"
+    cat "$session_dir/tudod.log"
+    echo "and gdb:"
+    grep -v '^\[New Thread\|^warning: .*debug' "$session_dir/gdb.log"
+    exit 1
+fi
