@@ -200,8 +200,13 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     window.activateWindow();
     // Whatever the files shown make of the text stack from here on, it can
     // write nothing: Qt has read its plugins, the fonts are found, and the
-    // bus connections are made.
-    confineToReading();
+    // bus connections are made. Confining waits for every thread of the
+    // process, so while the folder thread is held in a slow share's listing
+    // it waits for the names, before which nothing from the folder is shown.
+    if (window.isReading())
+        QObject::connect(&window, &TForm1::fileListFilled, &app, [] { confineToReading(); }, Qt::SingleShotConnection);
+    else
+        confineToReading();
     return QApplication::exec();
 }
 

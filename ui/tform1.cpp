@@ -314,8 +314,10 @@ void TForm1::fillFileList()
         },
         [this, names](std::exception_ptr failure) {
             listing_ = false;
-            if (failure)
+            if (failure) {
+                Q_EMIT fileListFilled();
                 std::rethrow_exception(failure);
+            }
             fileNames_->setNames(std::move(*names));
             Q_EMIT fileListFilled();
         });

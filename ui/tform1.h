@@ -96,7 +96,8 @@ public:
 Q_SIGNALS:
     // After drill start has run.
     void firstActivated();
-    // The folder's names are in the list.
+    // The folder's listing is done: its names are in the list, or its
+    // error is about to be shown.
     void fileListFilled();
 
 protected:
