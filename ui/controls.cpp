@@ -134,7 +134,8 @@ void FileListBox::focusInEvent(QFocusEvent* event)
 {
     QListView::focusInEvent(event);
     // Qt announces the list itself after this handler, over anything said
-    // here, and says nothing of its current item: that comes next.
+    // here, and says nothing of its current item: that comes next
+    // (HACKING.md, "Platform quirks").
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -130,7 +130,7 @@ protected:
 
 // A label that shows a number beside a caption. Qt names a label by the
 // caption whose buddy it is, which would hide the number; this one is named
-// by the number it shows.
+// by the number it shows (HACKING.md, "Platform quirks").
 class NumberLabel : public QLabel {
     Q_OBJECT
 
@@ -139,7 +139,8 @@ public:
 };
 
 // A message box that asks a question. Qt reads every message box as an
-// alert; one that waits for the learner's choice reads as a dialog.
+// alert; one that waits for the learner's choice reads as a dialog
+// (HACKING.md, "Platform quirks").
 class QuestionBox : public QMessageBox {
     Q_OBJECT
 

@@ -357,7 +357,8 @@ if [ "$part" = wayland ]; then
 
     # The title bar Qt draws on Wayland itself, clicked as a learner clicks it.
     # weston follows the X pointer by its moves alone, so the pointer first
-    # sweeps to the output's corner, where weston's pointer stops too.
+    # sweeps to the output's corner, where weston's pointer stops too
+    # (HACKING.md, "Platform quirks").
     output=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
     read -r out_x out_y out_w out_h < <(client_geometry "$output")
     pointer_to() { xdotool mousemove $((out_x + $1)) $((out_y + $2)) && sleep 0.2; }
