@@ -30,13 +30,14 @@ protected:
     {
         if (watched != window_)
             return false;
-        if (lifted_ && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Resize))
+        if (lifted_ && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Resize)) {
             QMetaObject::invokeMethod(this, &FixedSizeKeeper::settle, Qt::QueuedConnection);
-        // Qt 6.8 takes the size that the compositor offers while the
-        // learner drags an edge, beyond the window's own limits (see
-        // HACKING.md, "Platform quirks"): the window answers at its own.
-        else if (!lifted_ && event->type() == QEvent::Resize && window_->size() != fixedSize_)
+        } else if (!lifted_ && event->type() == QEvent::Resize && window_->size() != fixedSize_) {
+            // Qt 6.8 takes the size that the compositor offers while the
+            // learner drags an edge, beyond the window's own limits
+            // (HACKING.md, "Platform quirks"): the window answers at its own.
             QMetaObject::invokeMethod(this, &FixedSizeKeeper::refix, Qt::QueuedConnection);
+        }
         return false;
     }
 
