@@ -373,12 +373,13 @@ if [ "$part" = wayland ]; then
     box_geometry() { grep -ao "$1\\.set_window_geometry([^)]*)" "$log" | tail -n 1 | grep -o '[0-9]*, [0-9]*)' | tr -d ',)'; }
     # box_frame XDG_SURFACE: "width height left top" of that window, title bar
     # and all, on weston's output, as weston's scene graph shows its surface
-    # (by the client's object id).
+    # (by the program's process and the object id in the program's log: each
+    # client numbers its objects, so weston's own panel may share the id).
     box_frame() {
         local surface
         surface=$(grep -ao "get_xdg_surface(new id $1, wl_surface[@#][0-9]*)" "$log" | tail -n 1 | grep -o '[0-9]*)$' | tr -d ')')
         [ -n "$surface" ] || return 1
-        timeout 5 weston-debug scene-graph 2>/dev/null | awk -v view="surface ID $surface," '
+        timeout 5 weston-debug scene-graph 2>/dev/null | awk -v view="PID $app, surface ID $surface," '
             index($0, view) { found = 1; next }
             found && /position:/ { gsub(/[(),]/, " "); print int($5 - $2), int($6 - $3), int($2), int($3); exit }'
     }
