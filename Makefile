@@ -33,7 +33,8 @@ test: format-check build
 # Qt 6.8's X11 platform asks the desktop's portal for its version over
 # D-Bus as it starts, and leaves that unanswered query behind at exit, which
 # LeakSanitizer reports as Qt's leak; the sanitizer runs (the asan and
-# tsan test presets in CMakePresets.json, and the monkey) tell Qt not to ask.
+# tsan test presets in CMakePresets.json, and the monkey) tell Qt not to ask
+# (HACKING.md, "Platform quirks").
 test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)

@@ -34,9 +34,9 @@ QString chooseFolderWithDialog(const QString& startFolder);
 
 // Leaves QSettings nowhere to write, once, where the application is set up.
 // The program uses no settings, but Qt's folder dialog saves its history of
-// folders in QtProject.conf when it goes, whatever its options (Qt 6.4), and
-// so does the desktop's dialog through it; a user scope that cannot be made
-// stops QSettings before it opens any file.
+// folders in QtProject.conf when it goes, whatever its options (Qt 6.4 and
+// 6.8), and so does the desktop's dialog through it; a user scope that cannot
+// be made stops QSettings before it opens any file (HACKING.md, "Platform quirks").
 void keepNoSettings();
 
 // The example question files of the installation that programFolder, the

@@ -156,6 +156,8 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 } // namespace
 
+// XWayland first: on Wayland itself Qt's own title bar offers maximize and
+// its edges resize a fixed-size window (HACKING.md, "Platform quirks").
 WindowSystem chooseWindowSystem(const char* display, const char* waylandDisplay, const char* platform)
 {
     if (isSet(platform))

@@ -193,7 +193,8 @@ public:
 
 private:
     // Only the platform's side switches it on: QAccessible::setActive()
-    // tells the observers and leaves isActive() false.
+    // tells the observers and leaves isActive() false, and Qt 6.8 has no
+    // public switch (HACKING.md, "Platform quirks").
     static QPlatformAccessibility* platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
     struct Update {
         QAccessible::Event type;

@@ -11,7 +11,8 @@ namespace accessibility {
 namespace {
 
 // Qt gives a plain top-level widget the role of a client area, which the
-// desktop's bus calls a filler, and a screen reader does not announce it.
+// desktop's bus calls a filler, and a screen reader does not announce it
+// (Qt 6.4 and 6.8; HACKING.md, "Platform quirks").
 class FrameInterface : public QAccessibleWidget {
 public:
     explicit FrameInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
@@ -35,7 +36,7 @@ public:
 // own message boxes, and its description, which a reader speaks after a
 // dialog's name (it skips a dialog's labels of fewer than three words).
 // Orca 48 says the description twice, as the dialog's text and again from
-// its own cache after it; without one it says no question at all.
+// its own cache after it; without one it says no question at all (HACKING.md, "Platform quirks").
 class QuestionInterface : public QAccessibleWidget {
 public:
     explicit QuestionInterface(QuestionBox* box) : QAccessibleWidget(box, QAccessible::Dialog) {}

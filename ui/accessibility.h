@@ -33,9 +33,9 @@ void installInterfaces(const QMetaObject& window);
 // A text a screen reader says once, with nothing shown and the focus left
 // where it is. Qt 6.8 announces it. Qt 6.4 has no call to announce a text,
 // and Orca ignores changes to anything that lacks the focus; what it does
-// speak, once, is a notification that appears. Never drawn and no widget,
-// so that it takes no place in the window and no step in the reader's
-// review of it.
+// speak, once, is a notification that appears (HACKING.md, "Platform
+// quirks"). Never drawn and no widget, so that it takes no place in the
+// window and no step in the reader's review of it.
 class Notice : public QObject {
     Q_OBJECT
 

@@ -24,12 +24,13 @@ QString systemText(std::string_view bytes)
     return QString::fromStdU16String(text);
 }
 
-bool TextPane::canInsertFromMimeData(const QMimeData* source) const
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+bool PasteGuardedEdit::canInsertFromMimeData(const QMimeData* source) const
 {
     return source != nullptr && QPlainTextEdit::canInsertFromMimeData(source);
 }
 
-void TextPane::insertFromMimeData(const QMimeData* source)
+void PasteGuardedEdit::insertFromMimeData(const QMimeData* source)
 {
     // Qt 6.4 reads the first of the offered formats without asking whether
     // there is one, and on X the clipboard offers none while nobody owns it.
@@ -42,6 +43,7 @@ void TextPane::insertFromMimeData(const QMimeData* source)
     plain.setText(text);
     QPlainTextEdit::insertFromMimeData(&plain);
 }
+#endif
 
 void DblClickPane::mouseDoubleClickEvent(QMouseEvent* event)
 {
@@ -132,7 +134,8 @@ void FileListBox::focusInEvent(QFocusEvent* event)
 {
     QListView::focusInEvent(event);
     // Qt announces the list itself after this handler, over anything said
-    // here, and says nothing of its current item: that comes next.
+    // here, and says nothing of its current item: that comes next
+    // (HACKING.md, "Platform quirks").
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -17,11 +17,11 @@
 // file's line is, so that a Windows-1250 name shows as Windows showed it.
 QString systemText(std::string_view bytes);
 
-// A text pane that pastes the clipboard's text, and nothing when it offers
-// none.
-class TextPane : public QPlainTextEdit {
-    Q_OBJECT
-
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt 6.4 ends the program on a paste from a clipboard that offers no format,
+// as X's does while nobody owns it; Qt 6.8 pastes nothing then (HACKING.md,
+// "Platform quirks").
+class PasteGuardedEdit : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
 
@@ -29,6 +29,19 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     // Every paste, by key, menu or middle button, and every drop.
     void insertFromMimeData(const QMimeData* source) override;
+};
+using TextPaneBase = PasteGuardedEdit;
+#else
+using TextPaneBase = QPlainTextEdit;
+#endif
+
+// A text pane that pastes the clipboard's text, and nothing when it offers
+// none.
+class TextPane : public TextPaneBase {
+    Q_OBJECT
+
+public:
+    using TextPaneBase::TextPaneBase;
 };
 
 // A pane that reports a double-click after it has done its own (selecting
@@ -117,7 +130,7 @@ protected:
 
 // A label that shows a number beside a caption. Qt names a label by the
 // caption whose buddy it is, which would hide the number; this one is named
-// by the number it shows.
+// by the number it shows (HACKING.md, "Platform quirks").
 class NumberLabel : public QLabel {
     Q_OBJECT
 
@@ -126,7 +139,8 @@ public:
 };
 
 // A message box that asks a question. Qt reads every message box as an
-// alert; one that waits for the learner's choice reads as a dialog.
+// alert; one that waits for the learner's choice reads as a dialog
+// (HACKING.md, "Platform quirks").
 class QuestionBox : public QMessageBox {
     Q_OBJECT
 

@@ -90,7 +90,8 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
 {
     // Before anything that Qt tells a screen reader of: Qt 6.8 makes and
     // keeps the window's interface at its first change (the title), even
-    // with no reader listening, and one made then would not be a frame.
+    // with no reader listening, and one made then would not be a frame
+    // (HACKING.md, "Platform quirks").
     accessibility::installInterfaces(staticMetaObject);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(captions::kWindow);

@@ -14,7 +14,7 @@ constexpr char kKept[] = "tudodKeptUnmaximized";
 // Watches one fixed-size window.
 class FixedSizeKeeper : public QObject {
 public:
-    explicit FixedSizeKeeper(QWidget* window) : QObject(window), window_(window)
+    explicit FixedSizeKeeper(QWidget* window) : QObject(window), window_(window), fixedSize_(window->minimumSize())
     {
         window->installEventFilter(this);
         // Told at once, from within the request, before Qt asks the
@@ -28,9 +28,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == window_ && lifted_
-            && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Resize))
+        if (watched != window_)
+            return false;
+        if (lifted_ && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Resize)) {
             QMetaObject::invokeMethod(this, &FixedSizeKeeper::settle, Qt::QueuedConnection);
+        } else if (!lifted_ && event->type() == QEvent::Resize && window_->size() != fixedSize_) {
+            // Qt 6.8 takes the size that the compositor offers while the
+            // learner drags an edge, beyond the window's own limits
+            // (HACKING.md, "Platform quirks"): the window answers at its own.
+            QMetaObject::invokeMethod(this, &FixedSizeKeeper::refix, Qt::QueuedConnection);
+        }
         return false;
     }
 
@@ -53,6 +60,12 @@ private:
             lifted_ = false;
             window_->setFixedSize(fixedSize_);
         }
+    }
+
+    void refix()
+    {
+        if (!lifted_ && window_->size() != fixedSize_)
+            window_->resize(fixedSize_);
     }
 
     QWidget* window_;

@@ -8,5 +8,7 @@ class QApplication;
 // maximized size, and a window that answers at its fixed size breaks the
 // protocol, which ends the program. A fixed-size window now takes that size
 // while the compositor holds it there, asks at once to be restored, and is
-// fixed at its own size again when it is.
+// fixed at its own size again when it is. A drag of its edge, which Qt 6.8
+// follows beyond the window's limits, leaves it at its own size too
+// (HACKING.md, "Platform quirks").
 void keepFixedSizeWindowsUnmaximized(QApplication& app);

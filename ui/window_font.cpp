@@ -27,7 +27,7 @@ const QString& bitmapFamily()
 // tells a widget of a new ratio, whether it moved to another screen or its
 // screen changed. Qt 6.4 tells it of a new screen (ScreenChangeInternal) but
 // not of a new ratio on the same screen: that comes from the screen's own
-// signals.
+// signals (HACKING.md, "Platform quirks").
 class RatioWatcher : public QObject {
 public:
     explicit RatioWatcher(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }

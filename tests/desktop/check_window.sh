@@ -4,13 +4,20 @@
 # title-bar buttons, icon and place, its call for attention when time is up,
 # closing it while a countdown runs, its captions on a screen scaled by 2,
 # the menu entry's folder chooser, and where it opens in a Wayland session
-# (under weston).
+# (under weston). In three parts, each a test of its own: the window under
+# openbox (x11), its captions at other screen sizes and the menu's start
+# (screens), and the Wayland session (wayland).
 #
-# check_window.sh TUDOD EXAMPLES_DIR
+# check_window.sh TUDOD EXAMPLES_DIR x11|screens|wayland
 set -u
 
+if [ "$#" -ne 3 ] || [[ ! "$3" =~ ^(x11|screens|wayland)$ ]]; then
+    echo "usage: $(basename "$0") TUDOD EXAMPLES_DIR x11|screens|wayland" >&2
+    exit 2
+fi
 tudod=$(realpath "$1")
 examples=$(realpath "$2")
+part=$3
 # shellcheck source-path=SCRIPTDIR source=xsession.sh
 source "$(dirname "$0")/xsession.sh"
 # shellcheck source-path=SCRIPTDIR source=checks.sh
@@ -79,395 +86,417 @@ caption_ink() {
         -threshold 50% -trim -format '%w %h' info:-
 }
 
-# --- A screen larger than the window ---
-start_session 1024x768
-start_program
-read -r ink_width ink_height < <(caption_ink 1)
+if [ "$part" = x11 ]; then
+    # --- A screen larger than the window ---
+    start_session 1024x768
+    start_program
 
-check "the title is \"$kTitle\"" \
-    [ "$(xprop -id "$win" -notype _NET_WM_NAME)" = "_NET_WM_NAME = \"$kTitle\"" ]
-check "the client area is ${kClientWidth} x ${kClientHeight}" client_size_is "$win" "$kClientWidth $kClientHeight"
+    check "the title is \"$kTitle\"" \
+        [ "$(xprop -id "$win" -notype _NET_WM_NAME)" = "_NET_WM_NAME = \"$kTitle\"" ]
+    check "the client area is ${kClientWidth} x ${kClientHeight}" client_size_is "$win" "$kClientWidth $kClientHeight"
 
-hints=$(xprop -id "$win" WM_NORMAL_HINTS)
-check "the minimum size is the client area" \
-    grep -q "program specified minimum size: $kClientWidth by $kClientHeight" <<<"$hints"
-check "the maximum size is the client area" \
-    grep -q "program specified maximum size: $kClientWidth by $kClientHeight" <<<"$hints"
+    hints=$(xprop -id "$win" WM_NORMAL_HINTS)
+    check "the minimum size is the client area" \
+        grep -q "program specified minimum size: $kClientWidth by $kClientHeight" <<<"$hints"
+    check "the maximum size is the client area" \
+        grep -q "program specified maximum size: $kClientWidth by $kClientHeight" <<<"$hints"
 
-# Motif hints: flags, functions, decorations; maximize is function 0x10 and
-# decoration 0x40.
-read -r -a motif <<<"$(xprop -id "$win" -notype 32i _MOTIF_WM_HINTS | sed 's/^[^=]*= //; s/,/ /g')"
-no_motif_maximize() { [ "${#motif[@]}" -ge 3 ] && ((motif[0] & $1)) && ! ((motif[$2] & $3)); }
-check "the program asks for no maximize function" no_motif_maximize 1 1 0x10
-check "the program asks for no maximize button" no_motif_maximize 2 2 0x40
-actions=$(xprop -id "$win" _NET_WM_ALLOWED_ACTIONS)
-check "the window manager offers no maximize" not grep -q MAXIMIZE <<<"$actions"
-check "the window manager offers no resize" not grep -q _NET_WM_ACTION_RESIZE <<<"$actions"
-check "the window manager offers minimize" grep -q _NET_WM_ACTION_MINIMIZE <<<"$actions"
-check "the window manager offers close" grep -q _NET_WM_ACTION_CLOSE <<<"$actions"
+    # Motif hints: flags, functions, decorations; maximize is function 0x10 and
+    # decoration 0x40.
+    read -r -a motif <<<"$(xprop -id "$win" -notype 32i _MOTIF_WM_HINTS | sed 's/^[^=]*= //; s/,/ /g')"
+    no_motif_maximize() { [ "${#motif[@]}" -ge 3 ] && ((motif[0] & $1)) && ! ((motif[$2] & $3)); }
+    check "the program asks for no maximize function" no_motif_maximize 1 1 0x10
+    check "the program asks for no maximize button" no_motif_maximize 2 2 0x40
+    actions=$(xprop -id "$win" _NET_WM_ALLOWED_ACTIONS)
+    check "the window manager offers no maximize" not grep -q MAXIMIZE <<<"$actions"
+    check "the window manager offers no resize" not grep -q _NET_WM_ACTION_RESIZE <<<"$actions"
+    check "the window manager offers minimize" grep -q _NET_WM_ACTION_MINIMIZE <<<"$actions"
+    check "the window manager offers close" grep -q _NET_WM_ACTION_CLOSE <<<"$actions"
 
-eventually 5 centred
-expected=$(centred_position)
-check "the window is centred ($expected, frame $(frame_geometry "$win"))" frame_at "$expected"
+    eventually 5 centred
+    expected=$(centred_position)
+    check "the window is centred ($expected, frame $(frame_geometry "$win"))" frame_at "$expected"
 
-# The icon: one 32 x 32 image of at most 16 colours, and more than a blank.
-read -r -a icon <<<"$(xprop -id "$win" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/,/ /g')"
-colours=$(printf '%s\n' "${icon[@]:2:1024}" | sort -u | wc -l)
-check "the window's icon is 32 x 32" [ "${icon[0]:-}x${icon[1]:-}" = 32x32 ]
-check "the window's icon has 3 to 16 colours ($colours)" test "$colours" -ge 3 -a "$colours" -le 16
+    # The icon: one 32 x 32 image of at most 16 colours, and more than a blank.
+    read -r -a icon <<<"$(xprop -id "$win" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/,/ /g')"
+    colours=$(printf '%s\n' "${icon[@]:2:1024}" | sort -u | wc -l)
+    check "the window's icon is 32 x 32" [ "${icon[0]:-}x${icon[1]:-}" = 32x32 ]
+    check "the window's icon has 3 to 16 colours ($colours)" test "$colours" -ge 3 -a "$colours" -le 16
 
-# The user's gestures first on an ordinary window, to show that they work
-# here, then on the program's.
-xmessage -title resizable -geometry 300x200+10+10 "an ordinary window" 2>/dev/null &
-other_pid=$!
-eventually 10 sh -c "xdotool search --onlyvisible --name '^resizable\$' | grep -q ." || fail "the ordinary window appears"
-other=$(xdotool search --onlyvisible --name '^resizable$' | head -n 1)
-double_click_title "$other"
-check "a title-bar double-click maximizes an ordinary window" maximized "$other"
-double_click_title "$other"
-alt_drag "$other" 3 60 40
-check "Alt+right drag resizes an ordinary window" not client_size_is "$other" "300 200"
-kill "$other_pid"
-wait "$other_pid" 2>/dev/null
+    # The user's gestures first on an ordinary window, to show that they work
+    # here, then on the program's.
+    xmessage -title resizable -geometry 300x200+10+10 "an ordinary window" 2>/dev/null &
+    other_pid=$!
+    eventually 10 sh -c "xdotool search --onlyvisible --name '^resizable\$' | grep -q ." || fail "the ordinary window appears"
+    other=$(xdotool search --onlyvisible --name '^resizable$' | head -n 1)
+    double_click_title "$other"
+    check "a title-bar double-click maximizes an ordinary window" maximized "$other"
+    double_click_title "$other"
+    alt_drag "$other" 3 60 40
+    check "Alt+right drag resizes an ordinary window" not client_size_is "$other" "300 200"
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null
 
-double_click_title "$win"
-check "a title-bar double-click does not maximize the window" not maximized "$win"
-alt_drag "$win" 3 60 40
-check "Alt+right drag does not resize the window" client_size_is "$win" "$kClientWidth $kClientHeight"
-check "the window is still where it was" frame_at "$expected"
+    double_click_title "$win"
+    check "a title-bar double-click does not maximize the window" not maximized "$win"
+    alt_drag "$win" 3 60 40
+    check "Alt+right drag does not resize the window" client_size_is "$win" "$kClientWidth $kClientHeight"
+    check "the window is still where it was" frame_at "$expected"
 
-# Centred once only: moved by the user, it stays put through being
-# minimized and brought back.
-alt_drag "$win" 1 -40 -30
-moved=$(frame_geometry "$win" | cut -d' ' -f1,2)
-check "Alt+left drag moves the window" [ "$moved" != "$expected" ]
-xdotool windowminimize --sync "$win"
-xdotool windowactivate --sync "$win" 2>/dev/null
-sleep 0.3
-check "the window is not centred again after being minimized" frame_at "$moved"
-
-label8() { region_sum 112 56 40 13; }
-label8_differs() { [ "$(label8)" != "$1" ]; }
-label8_is() { [ "$(label8)" = "$1" ]; }
-# set_limit KEYS...: the scroll bar focused by a click, then those keys.
-set_limit() {
-    click_client "$win" 100 40
-    gesture "key $*"
-}
-pose() { click_client "$win" 53 92; } # the middle of "Új felcsi"
-demands_attention() { xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_DEMANDS_ATTENTION; }
-
-# Time is up: a window that is not active asks for attention, and the mark
-# goes when the learner comes back to it; the active window is not marked.
-xmessage -title elsewhere -geometry 200x100+10+10 "another program" 2>/dev/null &
-other_pid=$!
-eventually 10 sh -c "xdotool search --onlyvisible --name '^elsewhere\$' | grep -q ." || fail "another window appears"
-other=$(xdotool search --onlyvisible --name '^elsewhere$' | head -n 1)
-xdotool windowactivate --sync "$win" 2>/dev/null
-set_limit Home Right
-before=$(label8)
-pose
-eventually 5 label8_differs "$before" || fail "the countdown shows 1"
-one=$(label8)
-check "with a limit of 1 s the red 0 shows" eventually 5 label8_differs "$one"
-red_zero=$(label8)
-sleep 0.3
-check "the active window is not marked at time-up" not demands_attention
-
-set_limit Right Right Right
-pose
-xdotool windowactivate --sync "$other" 2>/dev/null
-check "another window is active during the countdown" [ "$(xdotool getactivewindow)" = "$other" ]
-check "the window is not marked while the countdown runs" not demands_attention
-check "the window asks for attention at time-up" eventually 8 demands_attention
-check "its countdown shows the red 0 then" label8_is "$red_zero"
-xdotool windowactivate --sync "$win" 2>/dev/null
-check "the mark goes when the window is active again" eventually 5 not demands_attention
-kill "$other_pid"
-wait "$other_pid" 2>/dev/null
-set_limit End
-
-# A question posed: the countdown label changes every second.
-before=$(label8)
-pose
-check "\"Új felcsi\" shows the countdown" eventually 5 label8_differs "$before"
-first=$(label8)
-check "the countdown runs" eventually 5 label8_differs "$first"
-
-# Alt+F4 closes it as the window manager closes any window.
-xdotool key alt+F4
-check "closing the window during the countdown ends the program at once" eventually 5 not running "$app"
-if running "$app"; then
-    echo "# still open: $(xdotool search --onlyvisible --pid "$app" getwindowname %@ 2>/dev/null | tr '\n' ' ')"
-    kill "$app"
-fi
-wait "$app"
-status=$?
-check "the exit status is 0 ($status)" [ "$status" -eq 0 ]
-end_session
-
-# --- A screen scaled by 2: the captions drawn twice as large, not spread out ---
-start_session 1400x1000
-export QT_SCALE_FACTOR=2
-start_program
-unset QT_SCALE_FACTOR
-check "at a scale of 2 the client area is twice ${kClientWidth} x ${kClientHeight}" \
-    client_size_is "$win" "$((2 * kClientWidth)) $((2 * kClientHeight))"
-read -r ink2_width ink2_height < <(caption_ink 2)
-# Twice as high within a few pixels: the font's own glyphs differ from the 1x ones.
-check "at a scale of 2 the caption's glyphs are about twice as high ($ink_height, then $ink2_height)" \
-    test "$((10 * ink2_height))" -ge "$((16 * ink_height))" -a "$((10 * ink2_height))" -le "$((24 * ink_height))"
-check "at a scale of 2 the caption is about twice as wide ($ink_width, then $ink2_width)" \
-    test "$((10 * ink2_width))" -ge "$((19 * ink_width))" -a "$((10 * ink2_width))" -le "$((21 * ink_width))"
-xdotool key alt+F4
-eventually 5 not running "$app" || kill "$app"
-wait "$app"
-end_session
-
-# --- A screen lower than the window: the top edge stays on the screen ---
-start_session 640x400
-start_program
-eventually 5 centred
-expected=$(centred_position)
-check "on a small screen the window is centred across and at the top ($expected)" frame_at "$expected"
-[ "${expected#* }" = 0 ] || fail "the small screen is lower than the window"
-xdotool key alt+F4
-eventually 5 not running "$app" || kill "$app"
-wait "$app"
-end_session
-
-# --- From the menu: the folder chooser, opened at the home folder ---
-# start_chooser: the program as the menu entry starts it, from a folder of
-# no questions; sets app, dialog.
-start_chooser() {
-    (cd / && exec "$tudod" --choose-folder) >>"$session_dir/tudod.log" 2>&1 &
-    app=$!
-    eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"
-    dialog=$(visible_window "$app")
-    # Keys go to the focused window: wait until the window manager has
-    # given the dialog the focus.
-    [ -n "$dialog" ] && eventually 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $dialog ]"
-}
-start_session 1024x768
-cp "$examples"/*.txt "$HOME"
-
-start_chooser
-check "the menu entry's start shows the chooser" [ -n "$dialog" ]
-check "the chooser asks for the questions' folder" \
-    [ "$(xprop -id "$dialog" -notype _NET_WM_NAME)" = "_NET_WM_NAME = \"A kérdések mappája\"" ]
-cancel() { xdotool key Escape && sleep 0.3 && not running "$app"; }
-check "Cancel ends the program" eventually 5 cancel
-running "$app" && kill "$app"
-wait "$app"
-status=$?
-check "the exit status after Cancel is 0 ($status)" [ "$status" -eq 0 ]
-
-# Enter chooses the folder the chooser opened at: home. Pressed again until
-# the drill window shows, since a loaded machine may show the dialog before
-# it takes keys; a second Enter in the drill window only types a line.
-start_chooser
-drill_window() { xdotool search --onlyvisible --pid "$app" --name "^$kTitle\$" | grep -q .; }
-choose_current() { xdotool key Return && sleep 0.5 && drill_window; }
-check "the chosen folder's drill window shows" eventually 10 choose_current
-check "the program drills the folder the chooser opened at, home" [ "$(readlink "/proc/$app/cwd")" = "$HOME" ]
-xdotool key alt+F4
-eventually 5 not running "$app" || kill "$app"
-wait "$app"
-end_session
-
-# --- A Wayland session: weston's X11 back end in the Xvfb, with XWayland ---
-# The window opens through XWayland where that runs, on Wayland itself where
-# it does not, and as the learner's QT_QPA_PLATFORM says where that is set.
-# Qt's Wayland plugin reports what it asks of the compositor with
-# WAYLAND_DEBUG, so a window opened natively shows as its title request.
-start_session 1024x768
-for tool in weston Xwayland; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
-done
-
-# Software drawing, so that no GPU is needed.
-weston --backend=x11-backend.so --use-pixman --width=800 --height=600 --xwayland --socket=wayland-tudod \
-    --idle-time=0 >"$session_dir/weston.log" 2>&1 &
-weston_pid=$!
-if ! eventually 20 grep -q "xserver listening on display" "$session_dir/weston.log"; then
-    echo "weston did not start:" >&2
-    cat "$session_dir/weston.log" >&2
-    exit 1
-fi
-xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$session_dir/weston.log" | head -n 1)
-export WAYLAND_DISPLAY=wayland-tudod
-
-mkdir -p "$session_dir/questions"
-cp "$examples"/*.txt "$session_dir/questions"
-# Listed, last, and gone when posed: its error box shows.
-printf 'task\ncrib\n' >"$session_dir/vanishing.txt"
-ln -s "$session_dir/vanishing.txt" "$session_dir/questions/zz_vanishing.txt"
-log="$session_dir/wayland.log"
-
-# start_in_session VAR=VALUE...: the program with that environment, its
-# Wayland requests in the log; sets app.
-start_in_session() {
-    : >"$log"
-    (cd "$session_dir/questions" && exec env "$@" WAYLAND_DEBUG=client "$tudod") >"$log" 2>&1 &
-    app=$!
-}
-stop_program() {
-    kill "$app" 2>/dev/null
-    wait "$app" 2>/dev/null
-    app=""
-}
-# Mapped on XWayland's screen, under weston's frame.
-on_xwayland() {
-    local win
-    win=$(DISPLAY=$xwayland xdotool search --pid "$app" --name "$kTitle" | head -n 1)
-    [ -n "$win" ] && DISPLAY=$xwayland xwininfo -id "$win" | grep -q IsViewable
-}
-titled_on_wayland() { grep -qF "set_title(\"$kTitle\")" "$log"; }
-
-start_in_session DISPLAY="$xwayland"
-check "with XWayland running, the window opens through it" eventually 20 on_xwayland
-check "with XWayland running, nothing opens on Wayland itself" not titled_on_wayland
-stop_program
-
-start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
-check "without XWayland, the window opens on Wayland itself" eventually 20 titled_on_wayland
-check "without XWayland, the program runs on" kill -0 "$app"
-stop_program
-
-start_in_session DISPLAY="$xwayland" QT_QPA_PLATFORM=wayland
-check "the learner's QT_QPA_PLATFORM=wayland wins over XWayland" eventually 20 titled_on_wayland
-stop_program
-
-# The title bar Qt draws on Wayland itself, clicked as a learner clicks it.
-# weston follows the X pointer by its moves alone, so the pointer first
-# sweeps to the output's corner, where weston's pointer stops too.
-output=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
-read -r out_x out_y out_w out_h < <(client_geometry "$output")
-pointer_to() { xdotool mousemove $((out_x + $1)) $((out_y + $2)) && sleep 0.2; }
-sync_pointer() { pointer_to $((out_w - 1)) $((out_h - 1)) && pointer_to 0 0; }
-# native_frame: "width height left top" of the window and its title bar on
-# weston's output, found as the extent of the frame's colour below the
-# panel (the pointer kept on the panel, out of the picture).
-readonly kPanel=40
-native_frame() {
-    pointer_to $((out_w / 2)) 10
-    xwd -silent -id "$output" | convert xwd:- -crop "${out_w}x$((out_h - kPanel))+0+$kPanel" +repage \
-        -fill white -opaque "#efefef" -fill black +opaque white -format '%@' info: |
-        awk -F'[x+]' -v panel=$kPanel '{ print $1, $2, $3, $4 + panel }'
-}
-# click_title_button RIGHT [FRAME]: a press and a release, apart as a hand
-# makes them, on the title bar's button whose centre is RIGHT pixels from
-# the right edge of the frame ("width height left top"; the window's by
-# default).
-click_title_button() {
-    local w h x y
-    read -r w h x y < <(if [ -n "${2:-}" ]; then echo "$2"; else native_frame; fi)
-    pointer_to $((x + w - $1)) $((y + 15))
-    xdotool mousedown 1
+    # Centred once only: moved by the user, it stays put through being
+    # minimized and brought back.
+    alt_drag "$win" 1 -40 -30
+    moved=$(frame_geometry "$win" | cut -d' ' -f1,2)
+    check "Alt+left drag moves the window" [ "$moved" != "$expected" ]
+    xdotool windowminimize --sync "$win"
+    xdotool windowactivate --sync "$win" 2>/dev/null
     sleep 0.3
-    xdotool mouseup 1
-    sleep 1.5
-}
-readonly kFrameWidth=$((kClientWidth + 6)) kFrameHeight=$((kClientHeight + 33))
-native_size_is() { [ "$(native_frame | cut -d' ' -f1,2)" = "$kFrameWidth $kFrameHeight" ]; }
-last_geometry() { grep -o 'set_window_geometry([^)]*)' "$log" | tail -n 1; }
+    check "the window is not centred again after being minimized" frame_at "$moved"
 
-start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
-eventually 20 titled_on_wayland
-sleep 1
-sync_pointer
-check "on Wayland itself the window has its own title bar ($(native_frame))" native_size_is
-maximize_requests() { grep -ac '\.set_maximized()' "$log"; }
-click_title_button 40
-check "its maximize button was pressed" [ "$(maximize_requests)" -eq 1 ]
-check "its maximize button leaves the program running" kill -0 "$app"
-check "its maximize button leaves the window at its size ($(last_geometry))" \
-    [ "$(last_geometry)" = "set_window_geometry(0, 0, $kFrameWidth, $kFrameHeight)" ]
-check "the window is drawn at its size after maximize ($(native_frame))" native_size_is
+    label8() { region_sum 112 56 40 13; }
+    label8_differs() { [ "$(label8)" != "$1" ]; }
+    label8_is() { [ "$(label8)" = "$1" ]; }
+    # set_limit KEYS...: the scroll bar focused by a click, then those keys.
+    set_limit() {
+        click_client "$win" 100 40
+        gesture "key $*"
+    }
+    pose() { click_client "$win" 53 92; } # the middle of "Új felcsi"
+    demands_attention() { xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_DEMANDS_ATTENTION; }
 
-# newest_box: the xdg_surface of the newest window, as the log names it
-# (object ids written name@id by libwayland 1.21, name#id by 1.23).
-newest_box() { grep -ao 'xdg_surface[@#][0-9]*\.get_toplevel' "$log" | tail -n 1 | cut -d. -f1; }
-box_geometry() { grep -ao "$1\\.set_window_geometry([^)]*)" "$log" | tail -n 1 | grep -o '[0-9]*, [0-9]*)' | tr -d ',)'; }
-# box_frame XDG_SURFACE: "width height left top" of that window on weston's
-# output, found by sweeping the pointer until weston says it entered it.
-box_frame() {
-    local surface w h x y lines entry sx sy
-    surface=$(grep -ao "get_xdg_surface(new id $1, wl_surface[@#][0-9]*)" "$log" | tail -n 1 | grep -o 'wl_surface[@#][0-9]*')
-    [ -n "$surface" ] || return 1
-    read -r w h < <(box_geometry "$1")
-    sync_pointer
-    for ((y = kPanel + 10; y < out_h; y += 40)); do
-        for ((x = 10; x < out_w; x += 40)); do
-            lines=$(wc -l <"$log")
-            pointer_to "$x" "$y"
-            entry=$(tail -n +$((lines + 1)) "$log" | grep -a "wl_pointer[@#][0-9]*\.enter([0-9]*, $surface, " | tail -n 1)
-            if [ -n "$entry" ]; then
-                read -r sx sy < <(awk -F', ' '{ print int($3), int($4) }' <<<"$entry")
-                echo "$w $h $((x - sx)) $((y - sy))"
-                return 0
-            fi
-        done
+    # Time is up: a window that is not active asks for attention, and the mark
+    # goes when the learner comes back to it; the active window is not marked.
+    xmessage -title elsewhere -geometry 200x100+10+10 "another program" 2>/dev/null &
+    other_pid=$!
+    eventually 10 sh -c "xdotool search --onlyvisible --name '^elsewhere\$' | grep -q ." || fail "another window appears"
+    other=$(xdotool search --onlyvisible --name '^elsewhere$' | head -n 1)
+    xdotool windowactivate --sync "$win" 2>/dev/null
+    set_limit Home Right
+    before=$(label8)
+    pose
+    eventually 5 label8_differs "$before" || fail "the countdown shows 1"
+    one=$(label8)
+    check "with a limit of 1 s the red 0 shows" eventually 5 label8_differs "$one"
+    red_zero=$(label8)
+    sleep 0.3
+    check "the active window is not marked at time-up" not demands_attention
+
+    set_limit Right Right Right
+    pose
+    xdotool windowactivate --sync "$other" 2>/dev/null
+    check "another window is active during the countdown" [ "$(xdotool getactivewindow)" = "$other" ]
+    check "the window is not marked while the countdown runs" not demands_attention
+    check "the window asks for attention at time-up" eventually 8 demands_attention
+    check "its countdown shows the red 0 then" label8_is "$red_zero"
+    xdotool windowactivate --sync "$win" 2>/dev/null
+    check "the mark goes when the window is active again" eventually 5 not demands_attention
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null
+    set_limit End
+
+    # A question posed: the countdown label changes every second.
+    before=$(label8)
+    pose
+    check "\"Új felcsi\" shows the countdown" eventually 5 label8_differs "$before"
+    first=$(label8)
+    check "the countdown runs" eventually 5 label8_differs "$first"
+
+    # Alt+F4 closes it as the window manager closes any window.
+    xdotool key alt+F4
+    check "closing the window during the countdown ends the program at once" eventually 5 not running "$app"
+    if running "$app"; then
+        echo "# still open: $(xdotool search --onlyvisible --pid "$app" getwindowname %@ 2>/dev/null | tr '\n' ' ')"
+        kill "$app"
+    fi
+    wait "$app"
+    status=$?
+    check "the exit status is 0 ($status)" [ "$status" -eq 0 ]
+    end_session
+fi
+
+if [ "$part" = screens ]; then
+    # --- A screen scaled by 2: the captions drawn twice as large, not spread out ---
+    start_session 1400x1000
+    start_program
+    read -r ink_width ink_height < <(caption_ink 1)
+    xdotool key alt+F4
+    eventually 5 not running "$app" || kill "$app"
+    wait "$app"
+    export QT_SCALE_FACTOR=2
+    start_program
+    unset QT_SCALE_FACTOR
+    check "at a scale of 2 the client area is twice ${kClientWidth} x ${kClientHeight}" \
+        client_size_is "$win" "$((2 * kClientWidth)) $((2 * kClientHeight))"
+    read -r ink2_width ink2_height < <(caption_ink 2)
+    # Twice as high within a few pixels: the font's own glyphs differ from the 1x ones.
+    check "at a scale of 2 the caption's glyphs are about twice as high ($ink_height, then $ink2_height)" \
+        test "$((10 * ink2_height))" -ge "$((16 * ink_height))" -a "$((10 * ink2_height))" -le "$((24 * ink_height))"
+    check "at a scale of 2 the caption is about twice as wide ($ink_width, then $ink2_width)" \
+        test "$((10 * ink2_width))" -ge "$((19 * ink_width))" -a "$((10 * ink2_width))" -le "$((21 * ink_width))"
+    xdotool key alt+F4
+    eventually 5 not running "$app" || kill "$app"
+    wait "$app"
+    end_session
+
+    # --- A screen lower than the window: the top edge stays on the screen ---
+    start_session 640x400
+    start_program
+    eventually 5 centred
+    expected=$(centred_position)
+    check "on a small screen the window is centred across and at the top ($expected)" frame_at "$expected"
+    [ "${expected#* }" = 0 ] || fail "the small screen is lower than the window"
+    xdotool key alt+F4
+    eventually 5 not running "$app" || kill "$app"
+    wait "$app"
+    end_session
+
+    # --- From the menu: the folder chooser, opened at the home folder ---
+    # start_chooser: the program as the menu entry starts it, from a folder of
+    # no questions; sets app, dialog.
+    start_chooser() {
+        (cd / && exec "$tudod" --choose-folder) >>"$session_dir/tudod.log" 2>&1 &
+        app=$!
+        eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"
+        dialog=$(visible_window "$app")
+        # Keys go to the focused window: wait until the window manager has
+        # given the dialog the focus.
+        [ -n "$dialog" ] && eventually 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $dialog ]"
+    }
+    start_session 1024x768
+    cp "$examples"/*.txt "$HOME"
+
+    start_chooser
+    check "the menu entry's start shows the chooser" [ -n "$dialog" ]
+    check "the chooser asks for the questions' folder" \
+        [ "$(xprop -id "$dialog" -notype _NET_WM_NAME)" = "_NET_WM_NAME = \"A kérdések mappája\"" ]
+    cancel() { xdotool key Escape && sleep 0.3 && not running "$app"; }
+    check "Cancel ends the program" eventually 5 cancel
+    running "$app" && kill "$app"
+    wait "$app"
+    status=$?
+    check "the exit status after Cancel is 0 ($status)" [ "$status" -eq 0 ]
+
+    # Enter chooses the folder the chooser opened at: home. Pressed again until
+    # the drill window shows, since a loaded machine may show the dialog before
+    # it takes keys; a second Enter in the drill window only types a line.
+    start_chooser
+    drill_window() { xdotool search --onlyvisible --pid "$app" --name "^$kTitle\$" | grep -q .; }
+    choose_current() { xdotool key Return && sleep 0.5 && drill_window; }
+    check "the chosen folder's drill window shows" eventually 10 choose_current
+    check "the program drills the folder the chooser opened at, home" [ "$(readlink "/proc/$app/cwd")" = "$HOME" ]
+    xdotool key alt+F4
+    eventually 5 not running "$app" || kill "$app"
+    wait "$app"
+    end_session
+fi
+
+if [ "$part" = wayland ]; then
+    # --- A Wayland session: weston's X11 back end in the Xvfb, with XWayland ---
+    # The window opens through XWayland where that runs, on Wayland itself where
+    # it does not, and as the learner's QT_QPA_PLATFORM says where that is set.
+    # Qt's Wayland plugin reports what it asks of the compositor with
+    # WAYLAND_DEBUG, so a window opened natively shows as its title request.
+    start_session 1024x768
+    for tool in weston weston-debug Xwayland; do
+        command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
     done
-    return 1
-}
-# maximize_box WHAT: the newest window's maximize button pressed; the
-# program must live on and the window keep its size.
-maximize_box() {
-    local box size frame asked
-    box=$(newest_box)
-    size=$(box_geometry "$box")
-    frame=$(box_frame "$box")
-    check "$1 shows on Wayland itself ($frame)" [ -n "$frame" ]
-    [ -n "$frame" ] || return
-    asked=$(maximize_requests)
-    click_title_button 40 "$frame"
-    check "$1's maximize button was pressed" [ "$(maximize_requests)" -gt "$asked" ]
-    check "$1's maximize button leaves the program running" kill -0 "$app"
-    check "$1's maximize button leaves it at its size ($size, then $(box_geometry "$box"))" \
-        [ "$(box_geometry "$box")" = "$size" ]
-}
-# The confirm box: Shift+Tab from the answer pane reaches "Megcsináltam".
-xdotool key --delay 200 shift+Tab space
-sleep 1
-maximize_box "the confirm box"
-xdotool key Escape
-sleep 0.5
-# The error box: the last name of the list posed, the list chosen with the
-# mouse; weston takes keys one at a time.
-rm "$session_dir/vanishing.txt"
-read -r _ _ frame_x frame_y < <(native_frame)
-pointer_to $((frame_x + 3 + 400)) $((frame_y + 30 + 70))
-xdotool click 1
-sleep 0.3
-xdotool key --delay 200 End Return
-sleep 1
-maximize_box "the error box"
-xdotool key Return
-sleep 0.5
-click_title_button 63
-check "its minimize button leaves the program running" kill -0 "$app"
-stop_program
 
-start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
-eventually 20 titled_on_wayland
-sleep 1
-sync_pointer
-click_title_button 17
-check "its close button ends the program" eventually 5 not running "$app"
-wait "$app"
-status=$?
-check "the exit status after its close button is 0 ($status)" [ "$status" -eq 0 ]
-app=""
+    # Software drawing, so that no GPU is needed; the debug protocol, so that
+    # weston-debug can tell where weston shows each window.
+    weston --backend=x11-backend.so --use-pixman --width=800 --height=600 --xwayland --socket=wayland-tudod \
+        --idle-time=0 --debug >"$session_dir/weston.log" 2>&1 &
+    weston_pid=$!
+    if ! eventually 20 grep -q "xserver listening on display" "$session_dir/weston.log"; then
+        echo "weston did not start:" >&2
+        cat "$session_dir/weston.log" >&2
+        exit 1
+    fi
+    xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$session_dir/weston.log" | head -n 1)
+    export WAYLAND_DISPLAY=wayland-tudod
 
-kill "$weston_pid"
-wait "$weston_pid" 2>/dev/null
-weston_pid=""
-end_session
+    mkdir -p "$session_dir/questions"
+    cp "$examples"/*.txt "$session_dir/questions"
+    # Listed, last, and gone when posed: its error box shows.
+    printf 'task\ncrib\n' >"$session_dir/vanishing.txt"
+    ln -s "$session_dir/vanishing.txt" "$session_dir/questions/zz_vanishing.txt"
+    log="$session_dir/wayland.log"
+
+    # start_in_session VAR=VALUE...: the program with that environment, its
+    # Wayland requests in the log; sets app.
+    start_in_session() {
+        : >"$log"
+        (cd "$session_dir/questions" && exec env "$@" WAYLAND_DEBUG=client "$tudod") >"$log" 2>&1 &
+        app=$!
+    }
+    stop_program() {
+        kill "$app" 2>/dev/null
+        wait "$app" 2>/dev/null
+        app=""
+    }
+    # Mapped on XWayland's screen, under weston's frame.
+    on_xwayland() {
+        local win
+        win=$(DISPLAY=$xwayland xdotool search --pid "$app" --name "$kTitle" | head -n 1)
+        [ -n "$win" ] && DISPLAY=$xwayland xwininfo -id "$win" | grep -q IsViewable
+    }
+    titled_on_wayland() { grep -qF "set_title(\"$kTitle\")" "$log"; }
+
+    start_in_session DISPLAY="$xwayland"
+    check "with XWayland running, the window opens through it" eventually 20 on_xwayland
+    check "with XWayland running, nothing opens on Wayland itself" not titled_on_wayland
+    stop_program
+
+    start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+    check "without XWayland, the window opens on Wayland itself" eventually 20 titled_on_wayland
+    check "without XWayland, the program runs on" kill -0 "$app"
+    stop_program
+
+    start_in_session DISPLAY="$xwayland" QT_QPA_PLATFORM=wayland
+    check "the learner's QT_QPA_PLATFORM=wayland wins over XWayland" eventually 20 titled_on_wayland
+    stop_program
+
+    # The title bar Qt draws on Wayland itself, clicked as a learner clicks it.
+    # weston follows the X pointer by its moves alone, so the pointer first
+    # sweeps to the output's corner, where weston's pointer stops too
+    # (HACKING.md, "Platform quirks").
+    output=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
+    read -r out_x out_y out_w out_h < <(client_geometry "$output")
+    pointer_to() { xdotool mousemove $((out_x + $1)) $((out_y + $2)) && sleep 0.2; }
+    sync_pointer() { pointer_to $((out_w - 1)) $((out_h - 1)) && pointer_to 0 0; }
+
+    # The windows as the log names them (object ids written name@id by
+    # libwayland 1.21, name#id by 1.23): window_box the xdg_surface of the
+    # program's first window, newest_box that of its newest.
+    toplevels() { grep -ao 'xdg_surface[@#][0-9]*\.get_toplevel' "$log" | cut -d. -f1; }
+    window_box() { toplevels | head -n 1; }
+    newest_box() { toplevels | tail -n 1; }
+    box_geometry() { grep -ao "$1\\.set_window_geometry([^)]*)" "$log" | tail -n 1 | grep -o '[0-9]*, [0-9]*)' | tr -d ',)'; }
+    # box_frame XDG_SURFACE: "width height left top" of that window, title bar
+    # and all, on weston's output, as weston's scene graph shows its surface
+    # (by the program's process and the object id in the program's log: each
+    # client numbers its objects, so weston's own panel may share the id).
+    box_frame() {
+        local surface
+        surface=$(grep -ao "get_xdg_surface(new id $1, wl_surface[@#][0-9]*)" "$log" | tail -n 1 | grep -o '[0-9]*)$' | tr -d ')')
+        [ -n "$surface" ] || return 1
+        timeout 5 weston-debug scene-graph 2>/dev/null | awk -v view="PID $app, surface ID $surface," '
+            index($0, view) { found = 1; next }
+            found && /position:/ { gsub(/[(),]/, " "); print int($5 - $2), int($6 - $3), int($2), int($3); exit }'
+    }
+    native_frame() { box_frame "$(window_box)"; }
+    # click_title_button RIGHT [FRAME]: a press and a release, apart as a hand
+    # makes them, on the title bar's button whose centre is RIGHT pixels from
+    # the right edge of the frame ("width height left top"; the window's by
+    # default).
+    click_title_button() {
+        local w h x y
+        read -r w h x y < <(if [ -n "${2:-}" ]; then echo "$2"; else native_frame; fi)
+        pointer_to $((x + w - $1)) $((y + 15))
+        xdotool mousedown 1
+        sleep 0.3
+        xdotool mouseup 1
+        sleep 1.5
+    }
+    readonly kFrameWidth=$((kClientWidth + 6)) kFrameHeight=$((kClientHeight + 33))
+    native_size_is() { [ "$(native_frame | cut -d' ' -f1,2)" = "$kFrameWidth $kFrameHeight" ]; }
+    last_geometry() { grep -o 'set_window_geometry([^)]*)' "$log" | tail -n 1; }
+    at_fixed_size() { [ "$(last_geometry)" = "set_window_geometry(0, 0, $kFrameWidth, $kFrameHeight)" ]; }
+    maximize_requests() { grep -ac '\.set_maximized()' "$log"; }
+    resize_requests() { grep -ac 'xdg_toplevel[@#][0-9]*\.resize(' "$log"; }
+    # drag_right_edge DX: the left button held on the middle of the window's
+    # right edge while the pointer goes DX further right, as a hand drags.
+    drag_right_edge() {
+        local w h x y
+        read -r w h x y < <(native_frame)
+        pointer_to $((x + w - 2)) $((y + h / 2))
+        xdotool mousedown 1
+        sleep 0.3
+        pointer_to $((x + w - 2 + $1 / 2)) $((y + h / 2))
+        pointer_to $((x + w - 2 + $1)) $((y + h / 2))
+        xdotool mouseup 1
+        sleep 1
+    }
+
+    start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+    eventually 20 titled_on_wayland
+    sleep 1
+    sync_pointer
+    check "on Wayland itself the window has its own title bar ($(native_frame))" native_size_is
+    click_title_button 40
+    check "its maximize button was pressed" [ "$(maximize_requests)" -eq 1 ]
+    check "its maximize button leaves the program running" kill -0 "$app"
+    check "its maximize button leaves the window at its size ($(last_geometry))" at_fixed_size
+    check "the window is drawn at its size after maximize ($(native_frame))" native_size_is
+    # Once the maximize is undone, the window is fixed as it was before.
+    drag_right_edge 60
+    check "a drag of its right edge then asks to resize it" [ "$(resize_requests)" -ge 1 ]
+    check "a drag of its right edge leaves the program running" kill -0 "$app"
+    check "a drag of its right edge leaves the window at its size ($(last_geometry))" at_fixed_size
+    check "the window is drawn at its size after the drag ($(native_frame))" native_size_is
+    click_title_button 40
+    check "its maximize button was pressed again" [ "$(maximize_requests)" -eq 2 ]
+    check "its maximize button again leaves the program running" kill -0 "$app"
+    check "its maximize button again leaves the window at its size ($(last_geometry))" at_fixed_size
+    check "the window is drawn at its size after the second maximize ($(native_frame))" native_size_is
+
+    # maximize_box WHAT: the newest window's maximize button pressed; the
+    # program must live on and the window keep its size.
+    maximize_box() {
+        local box size frame asked
+        box=$(newest_box)
+        size=$(box_geometry "$box")
+        frame=$(box_frame "$box")
+        check "$1 shows on Wayland itself ($frame)" [ -n "$frame" ]
+        [ -n "$frame" ] || return
+        asked=$(maximize_requests)
+        click_title_button 40 "$frame"
+        check "$1's maximize button was pressed" [ "$(maximize_requests)" -gt "$asked" ]
+        check "$1's maximize button leaves the program running" kill -0 "$app"
+        check "$1's maximize button leaves it at its size ($size, then $(box_geometry "$box"))" \
+            [ "$(box_geometry "$box")" = "$size" ]
+    }
+    # The confirm box: Shift+Tab from the answer pane reaches "Megcsináltam".
+    xdotool key --delay 200 shift+Tab space
+    sleep 1
+    maximize_box "the confirm box"
+    xdotool key Escape
+    sleep 0.5
+    # The error box: the last name of the list posed, the list chosen with the
+    # mouse; weston takes keys one at a time.
+    rm "$session_dir/vanishing.txt"
+    read -r _ _ frame_x frame_y < <(native_frame)
+    pointer_to $((frame_x + 3 + 400)) $((frame_y + 30 + 70))
+    xdotool click 1
+    sleep 0.3
+    xdotool key --delay 200 End Return
+    sleep 1
+    maximize_box "the error box"
+    xdotool key Return
+    sleep 0.5
+    click_title_button 63
+    check "its minimize button leaves the program running" kill -0 "$app"
+    stop_program
+
+    start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+    eventually 20 titled_on_wayland
+    sleep 1
+    sync_pointer
+    click_title_button 17
+    check "its close button ends the program" eventually 5 not running "$app"
+    wait "$app"
+    status=$?
+    check "the exit status after its close button is 0 ($status)" [ "$status" -eq 0 ]
+    app=""
+
+    kill "$weston_pid"
+    wait "$weston_pid" 2>/dev/null
+    weston_pid=""
+    end_session
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed; the program said:"
-    cat "$session_dir/tudod.log"
+    [ -f "$session_dir/tudod.log" ] && cat "$session_dir/tudod.log"
     [ -f "$session_dir/wayland.log" ] && grep -v '^\[' "$session_dir/wayland.log"
     exit 1
 fi

@@ -33,7 +33,8 @@ checks_of_build() {
 }
 
 # speaks_hungarian PROGRAM: its help begins in Hungarian under the Hungarian
-# locale that the build makes for the tests (tests/CMakeLists.txt).
+# locale that the build makes for the tests (tests/CMakeLists.txt): glibc
+# 2.41 takes no LANGUAGE under C.UTF-8 (HACKING.md, "Platform quirks").
 speaks_hungarian() {
     env -u LANGUAGE LOCPATH="$build/tests/locales" LC_ALL=hu_HU.UTF-8 "$1" --help | head -n 1 |
         grep -qxF 'Használat: tudod [KAPCSOLÓ] [MAPPA]'
@@ -42,7 +43,7 @@ speaks_hungarian() {
 # appstream_passes COMMAND...: an appstreamcli validation passes, or fails
 # on nothing but the missing homepage. AppStream 1.0 (Debian 13) warns when
 # there is no homepage, 0.16 (Debian 12) does not; the project has no public
-# address yet, and any other error or warning still fails.
+# address yet, and any other error or warning still fails (HACKING.md, "Platform quirks").
 appstream_passes() {
     local out status
     out=$("$@" 2>&1)

@@ -55,9 +55,10 @@ start_session() {
     chmod 700 "$XDG_RUNTIME_DIR"
     # Without a session bus, libdbus would start one through the X display
     # with dbus-launch; where that is not installed, Qt 6.4's D-Bus thread
-    # keeps the failed start's buffer, which LeakSanitizer reports at exit.
-    # A bus that nothing answers on is a session without one, on every
-    # machine alike. A caller that has a bus (dbus-run-session) keeps it.
+    # keeps the failed start's buffer, which LeakSanitizer reports at exit
+    # (HACKING.md, "Platform quirks"). A bus that nothing answers on is a
+    # session without one, on every machine alike. A caller that has a bus
+    # (dbus-run-session) keeps it.
     if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
         export DBUS_SESSION_BUS_ADDRESS="unix:path=$session_dir/no-bus"
     fi
@@ -102,7 +103,7 @@ screen_size() {
 }
 
 # The user's own gestures, with pauses: openbox takes events that come all
-# at once as one.
+# at once as one (HACKING.md, "Platform quirks").
 gesture() {
     local step
     for step in "$@"; do

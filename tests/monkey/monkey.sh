@@ -70,7 +70,7 @@ snapshot() {
 
 # The program has a home of its own, fresh, and no settings folders but
 # those within it. Qt 6.8 is told not to ask the desktop's portal, whose
-# unanswered query it leaves to LeakSanitizer at exit (see the Makefile).
+# unanswered query it leaves to LeakSanitizer at exit (HACKING.md, "Platform quirks").
 (cd "$folder" && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" \
     QT_NO_XDG_DESKTOP_PORTAL=1 \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1" \
