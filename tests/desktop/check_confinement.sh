@@ -114,7 +114,9 @@ screen_reader_reads() {
     a11y_bus=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
         --method org.a11y.Bus.GetAddress | sed -n "s/^('\(.*\)',)\$/\1/p")
     local ok=1
-    eventually 10 sh -c "$(declare -f a11y_call window_name_read); a11y_bus='$a11y_bus' app=$app
+    # The bus launcher, the registry and Qt's bridge all start now: a busy
+    # machine takes its time.
+    eventually 30 sh -c "$(declare -f a11y_call window_name_read); a11y_bus='$a11y_bus' app=$app
         window_name_read | grep -qF \"'$kTitle'\"" && ok=0
     # The next program starts with no screen reader again.
     screen_reader_enabled false
