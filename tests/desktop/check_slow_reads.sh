@@ -21,6 +21,7 @@ source "$here/checks.sh"
 app=""
 server=""
 tracer=""
+mounted_once=""
 share="$session_dir/share"
 log="$session_dir/fs.log"
 
@@ -54,7 +55,18 @@ serve() {
     : >"$log"
     /usr/bin/python3 "$here/slow_fs.py" "$share" "$1" "$2" "$log" >"$session_dir/fs-server.log" 2>&1 &
     server=$!
-    eventually 10 test -e "$share/lassu.txt" || { cat "$session_dir/fs-server.log"; exit 1; }
+    if ! eventually 10 test -e "$share/lassu.txt"; then
+        # Only the first mount can fail for want of FUSE; later ones are the
+        # same as it.
+        if [ -z "$mounted_once" ]; then
+            echo "1..0 # SKIP no FUSE file system can be mounted here:"
+            sed 's/^/# /' "$session_dir/fs-server.log"
+            exit 0
+        fi
+        cat "$session_dir/fs-server.log"
+        exit 1
+    fi
+    mounted_once=yes
 }
 
 # start [TRACER...]: the program in the slow folder, run by TRACER when
