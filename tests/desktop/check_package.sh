@@ -87,8 +87,7 @@ check "the program binds immediately (FLAGS_1 NOW)" grep -Eq '\(FLAGS_1\) +Flags
 check "the program has a RELRO segment" sh -c "readelf -lW '$program' | grep -q GNU_RELRO"
 symbols=$(readelf --dyn-syms -W "$program" | awk '{ sub(/@.*/, "", $8); print $8 }')
 check "the program has the stack protector" grep -qx __stack_chk_fail <<<"$symbols"
-check "the program calls fortified functions (__*_chk)" \
-    sh -c "grep -Ex '__[a-z0-9_]+_chk' | grep -q ." <<<"$symbols"
+check "the program calls fortified functions (__*_chk)" grep -Eqx '__[a-z0-9_]+_chk' <<<"$symbols"
 
 # lintian at its most particular: no tag at all, but the one for AppStream,
 # which stands for appstreamcli's verdict on the package's files and may
