@@ -1,6 +1,6 @@
 #!/bin/bash
-# dpkg-buildpackage makes the Debian package of the program as debian/
-# says, the way Debian's own build would: its dependencies are the Debian
+# The Debian package that build_package.sh makes in BUILD_DIR/package, as
+# Debian's own build would make it: its dependencies are the Debian
 # packages it needs to run, and no tool it was built with; its program has
 # Debian's hardening; Debian's package checker, lintian, finds nothing
 # wrong with it, pedantically; and the package, the program and its
@@ -12,25 +12,7 @@ set -u
 source "$(dirname "$0")/checks.sh"
 checks_of_build "$@"
 
-# dpkg-buildpackage builds in the source tree and leaves the package beside
-# it: so in a copy of the tree, of what git has or would have (the build
-# folders left out). The suite runs anyway, so the package's build skips it.
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-mkdir "$work/tudod"
-if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    # A file deleted but not yet removed from git is no part of the tree.
-    git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-        tar -C "$source_dir" --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -C "$work/tudod" -xf -
-else
-    tar -C "$source_dir" --exclude='./build*' --exclude='./obj-*' -cf - . | tar -C "$work/tudod" -xf -
-fi
-if ! (cd "$work/tudod" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc -b) \
-    >"$work/build.log" 2>&1; then
-    tail -n 60 "$work/build.log"
-    fail "dpkg-buildpackage makes the package"
-    exit 1
-fi
-deb=$(find "$work" -maxdepth 1 -name 'tudod_*.deb')
+deb=$(find "$build/package" -maxdepth 1 -name 'tudod_*.deb')
 check "one package is made" test "$(echo "$deb" | wc -w)" -eq 1
 [ -f "$deb" ] || exit 1
 
