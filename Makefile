@@ -50,7 +50,7 @@ test-tsan: deps
 	ctest --preset tsan
 
 # `make test` of this checkout's HEAD in a fresh root of that Debian release,
-# made with debootstrap (scripts/test-release.sh tells the rest). On the
+# made with mmdebstrap (scripts/test-release.sh tells the rest). On the
 # release itself there is nothing more to do than `make test`.
 test-debian12 test-debian13:
 	./scripts/test-release.sh $(@:test-debian%=%)

@@ -40,9 +40,9 @@ else
         clang=$(clang_version)
     fi
     [ -n "$clang" ] || { echo "$0: this release has no clang package" >&2; exit 1; }
-    packages="cmake g++ make qt6-base-dev qt6-base-private-dev libgl-dev libicu-dev fonts-liberation fonts-wine \
+    packages="build-essential cmake g++ make qt6-base-dev qt6-base-private-dev libgl-dev libicu-dev fonts-liberation fonts-wine \
 libgtest-dev xvfb xauth x11-utils x11-apps xdotool libx11-dev openbox strace clang clang-format-19 libclang-rt-$clang-dev \
-desktop-file-utils appstream dpkg-dev file lintian man-db qt6-translations-l10n librsvg2-bin imagemagick weston \
+desktop-file-utils appstream dpkg-dev debhelper file lintian man-db qt6-translations-l10n librsvg2-bin imagemagick weston \
 xwayland qt6-wayland gettext locales libc-l10n python3-fusepy fuse3 dbus-x11 gdb \
 dbus at-spi2-core libglib2.0-bin"
 fi

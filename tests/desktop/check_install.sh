@@ -14,7 +14,7 @@ usr=$work/usr
 desktop=$usr/share/applications/$id.desktop
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 icon=$usr/share/icons/hicolor/32x32/apps/tudod.png
-manual=$usr/share/man/man1/tudod.1.gz
+manual=$usr/share/man/man1/tudod.1
 
 check "the program is installed" test -x "$usr/bin/tudod"
 check "the desktop entry is valid" desktop-file-validate "$desktop"
@@ -55,7 +55,7 @@ check "the installed program speaks English otherwise" \
 # groff's warnings, asked for as Debian's package checker asks, then the
 # page as a reader sees it; the Hungarian page where man looks for it under
 # a Hungarian locale.
-hungarian=$usr/share/man/hu/man1/tudod.1.gz
+hungarian=$usr/share/man/hu/man1/tudod.1
 for page in "$manual" "$hungarian"; do
     LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/man.log"
     check "the manual page ${page#"$usr"/} renders without warnings" test ! -s "$work/man.log"

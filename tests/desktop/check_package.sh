@@ -1,8 +1,10 @@
 #!/bin/bash
-# CPack makes a Debian package of the program whose dependencies are the
-# Debian packages it needs to run, and no tool it was built with; Debian's
-# package checker, lintian, finds nothing wrong with it; and the package,
-# the program and its AppStream release tell one version.
+# The Debian package that build_package.sh makes in BUILD_DIR/package, as
+# Debian's own build would make it: its dependencies are the Debian
+# packages it needs to run, and no tool it was built with; its program has
+# Debian's hardening; Debian's package checker, lintian, finds nothing
+# wrong with it, pedantically; and the package, the program and its
+# AppStream release tell one version.
 #
 # check_package.sh BUILD_DIR APP_ID
 set -u
@@ -10,12 +12,7 @@ set -u
 source "$(dirname "$0")/checks.sh"
 checks_of_build "$@"
 
-# As HACKING.md makes it.
-if ! cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log"
-    exit 1
-fi
-deb=$(find "$work" -maxdepth 1 -name 'tudod_*.deb')
+deb=$(find "$build/package" -maxdepth 1 -name 'tudod_*.deb')
 check "one package is made" test "$(echo "$deb" | wc -w)" -eq 1
 [ -f "$deb" ] || exit 1
 
@@ -61,35 +58,33 @@ check "the description names the folder argument" grep -q 'named on its command 
 check "the description names the menu's folder chooser" grep -q "desktop's folder chooser" <<<"$description"
 check "the program in the package is stripped" sh -c "file -b '$work/root/usr/bin/tudod' | grep -q ', stripped'"
 
-# lintian at its default level: no error and no warning.
+# What Debian's hardening flags make of the program: full RELRO (its
+# relocations read-only once they are bound, and all bound at start), the
+# stack protector, and the C library's checked functions in place of those
+# whose buffer size the compiler knows.
+program=$work/root/usr/bin/tudod
+dynamic=$(readelf -dW "$program")
+check "the program binds immediately (FLAGS BIND_NOW)" grep -Eq '\(FLAGS\) +BIND_NOW' <<<"$dynamic"
+check "the program binds immediately (FLAGS_1 NOW)" grep -Eq '\(FLAGS_1\) +Flags:.* NOW' <<<"$dynamic"
+check "the program has a RELRO segment" sh -c "readelf -lW '$program' | grep -q GNU_RELRO"
+symbols=$(readelf --dyn-syms -W "$program" | awk '{ sub(/@.*/, "", $8); print $8 }')
+check "the program has the stack protector" grep -qx __stack_chk_fail <<<"$symbols"
+check "the program calls fortified functions (__*_chk)" grep -Eqx '__[a-z0-9_]+_chk' <<<"$symbols"
+
+# lintian at its most particular: no tag at all, but the one for AppStream,
+# which stands for appstreamcli's verdict on the package's files and may
+# fail on nothing but the missing homepage (see appstream_passes).
 command -v lintian >/dev/null || { fail "lintian is there (scripts/install-deps.sh installs it)"; exit 1; }
-lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1
 status=$?
 # As root it says that it would rather not be; that is no finding.
 grep -v '^running with root privileges' "$work/lintian.log" | sed 's/^/# /'
-# Its AppStream tag stands for appstreamcli's verdict on the package's files,
-# which may fail on nothing but the missing homepage (see appstream_passes).
-if [ "$status" -ne 0 ] && grep -q ': appstream-metadata-validation-failed' "$work/lintian.log" \
-    && ! grep -E '^[EW]: ' "$work/lintian.log" | grep -vq ': appstream-metadata-validation-failed'; then
+tags=$(grep -E '^[EWIPX]: ' "$work/lintian.log")
+if [ "$status" -ne 0 ] && [ -n "$tags" ] && ! grep -vq '^W: tudod: appstream-metadata-validation-failed' <<<"$tags"; then
     check "lintian passes the package, but for AppStream's missing homepage" \
         appstream_passes appstreamcli validate-tree --pedantic --no-net "$work/root"
 else
-    check "lintian passes the package" [ "$status" -eq 0 ]
+    check "lintian passes the package, pedantically" [ "$status" -eq 0 ]
 fi
-# Its info tags too, for what Debian's own build would do: the hardening
-# flags, and dh_strip's dropping of the compilers' notes.
-lintian --pedantic -I "$deb" >"$work/lintian-info.log" 2>&1
-status=$?
-grep -v '^running with root privileges' "$work/lintian-info.log" | sed 's/^/# /'
-check "lintian --pedantic -I runs" [ "$status" -eq 0 ]
-tags=binary-has-unneeded-section
-if [ "${TUDOD_HARDENED:-1}" = 1 ]; then
-    tags="$tags hardening-no-fortify-functions hardening-no-bindnow"
-else
-    echo "# built without Debian's hardening flags (the sanitizer build): its hardening tags are not checked"
-fi
-for tag in $tags; do
-    check "lintian --pedantic -I finds no $tag" not grep -q "$tag" "$work/lintian-info.log"
-done
 
 [ "$failures" -eq 0 ]
