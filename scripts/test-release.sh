@@ -94,7 +94,8 @@ find "$debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$run/debs" {} +
 flock -u 9
 
 # The root: the base, apt's sources anew, the packages of earlier runs, and
-# the clone; then `make test` in it, whose status is kept so that the hooks
+# the clone, where the tests' unprivileged learner can read it (not in
+# root's home, which only root may enter); then `make test` in it, whose status is kept so that the hooks
 # after it still run; then the packages it fetched, but those the mirror no
 # longer has. mmdebstrap mounts /proc, /sys and /dev in the root for the
 # hooks, keeps services from starting and removes its mounts at the end.
@@ -103,12 +104,12 @@ mmdebstrap --quiet --variant=custom --skip=update \
     --setup-hook='mmtarfilter "--path-exclude=/dev/*" <"'"$run"'/base.tar" | tar -C "$1" -x' \
     --setup-hook="sync-in $run/debs /var/cache/apt/archives/" \
     --customize-hook='rm -f "$1/etc/hostname"' \
-    --customize-hook='git clone -q --no-hardlinks --no-checkout "'"$checkout"'" "$1/root/tudod" &&
-        git -C "$1/root/tudod" checkout -q --detach '"$commit" \
+    --customize-hook='git clone -q --no-hardlinks --no-checkout "'"$checkout"'" "$1/src/tudod" &&
+        git -C "$1/src/tudod" checkout -q --detach '"$commit" \
     --customize-hook='status=0
         chroot "$1" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            sh -c "cd /root/tudod && make test" </dev/null || status=$?
+            sh -c "cd /src/tudod && make test" </dev/null || status=$?
         echo "$status" >"'"$run"'/status"' \
     --customize-hook='chroot "$1" apt-get -q autoclean >/dev/null 2>&1 || true' \
     --customize-hook="sync-out /var/cache/apt/archives $run/debs.out" \
