@@ -95,15 +95,18 @@ flock -u 9
 
 # The root: the base, apt's sources anew, the packages of earlier runs, and
 # the clone, where the tests' unprivileged learner can read it (not in
-# root's home, which only root may enter); then `make test` in it, whose status is kept so that the hooks
-# after it still run; then the packages it fetched, but those the mirror no
-# longer has. mmdebstrap mounts /proc, /sys and /dev in the root for the
-# hooks, keeps services from starting and removes its mounts at the end.
+# root's home, which only root may enter); then `make test` in it, whose
+# status is kept so that the hooks after it still run; then the packages it
+# fetched, but those the mirror no longer has. mmdebstrap mounts /proc, /sys
+# and /dev in the root for the hooks, keeps services from starting and
+# removes its mounts at the end. Its /dev has no FUSE device, which the
+# slow-share check mounts with: the machine's is made there where it has one.
 echo "Debian $release root in $run/root, from $base; testing $commit"
 mmdebstrap --quiet --variant=custom --skip=update \
     --setup-hook='mmtarfilter "--path-exclude=/dev/*" <"'"$run"'/base.tar" | tar -C "$1" -x' \
     --setup-hook="sync-in $run/debs /var/cache/apt/archives/" \
     --customize-hook='rm -f "$1/etc/hostname"' \
+    --customize-hook='[ ! -c /dev/fuse ] || [ -e "$1/dev/fuse" ] || mknod -m 666 "$1/dev/fuse" c 10 229' \
     --customize-hook='git clone -q --no-hardlinks --no-checkout "'"$checkout"'" "$1/src/tudod" &&
         git -C "$1/src/tudod" checkout -q --detach '"$commit" \
     --customize-hook='status=0
