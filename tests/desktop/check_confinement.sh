@@ -114,8 +114,6 @@ screen_reader_reads() {
     a11y_bus=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
         --method org.a11y.Bus.GetAddress | sed -n "s/^('\(.*\)',)\$/\1/p")
     local ok=1
-    # The bus launcher, the registry and Qt's bridge all start now: a busy
-    # machine takes its time.
     eventually 30 sh -c "$(declare -f a11y_call window_name_read); a11y_bus='$a11y_bus' app=$app
         window_name_read | grep -qF \"'$kTitle'\"" && ok=0
     # The next program starts with no screen reader again.
@@ -207,6 +205,17 @@ check_program() {
     rm -rf "$folder/renamed" "$folder/made" "$folder/symlink" "$folder/fifo" "$HOME/linked"
     printf 'keep\n' >"$folder/kept"
 }
+
+# The session's accessibility bus, switched on and off once before the
+# programs start, as a desktop has it running from login: the launcher's
+# very first switching on is missed by a program already running, confined
+# or not, while later ones are heard.
+screen_reader_enabled true
+eventually 30 sh -c "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+    --method org.a11y.Bus.GetAddress | grep -q unix" || echo "# the accessibility bus did not start"
+sleep 1
+screen_reader_enabled false
+sleep 1
 
 check_program tudod "$tudod" yes 1000
 check_program "as on Debian 13's kernel" "$abi6" yes 6
