@@ -73,9 +73,7 @@ std::optional<std::vector<std::string>> chooseQuestionFolder(const FolderChooser
             continue;
         }
         // On the folder thread; no window is open to wait with meanwhile.
-        drill::PendingNames pending = drill::readFolderAhead();
-        std::vector<std::string> names =
-            pending.valid() ? pending.get() : drill::listQuestionFiles(".", drill::collationLocale());
+        std::vector<std::string> names = drill::readFolderAhead().get();
         if (!names.empty())
             return names;
         tellNoQuestions(folder);

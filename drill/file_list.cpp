@@ -185,7 +185,11 @@ PendingNames readFolderAhead()
             }
         }).detach();
     } catch (const std::system_error&) {
-        return {};
+        // No thread to be had: the names read here, on the calling thread;
+        // the thread's arguments went with it.
+        std::promise<std::vector<std::string>> here;
+        here.set_value(listQuestionFiles(".", collationLocale()));
+        return here.get_future();
     }
     return names;
 }

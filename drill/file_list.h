@@ -67,9 +67,9 @@ std::vector<std::string> listQuestionFiles(Folder folder, const FileNameOrder& o
 std::vector<std::string> listQuestionFiles(const std::string& folder, const std::string& locale);
 
 // The working folder's question-file names, read on a thread of its own,
-// with the order of the collation locale. Not valid when no thread could be
-// had: the caller then reads the folder itself. Dropping it never waits for
-// the thread.
+// with the order of the collation locale; read at once, on the calling
+// thread, when no thread could be had. Dropping it never waits for the
+// thread.
 using PendingNames = std::future<std::vector<std::string>>;
 PendingNames readFolderAhead();
 

@@ -309,19 +309,16 @@ void TForm1::fillFileList()
     auto pending = std::make_shared<drill::PendingNames>(std::move(pendingNames_));
     auto names = std::make_shared<std::vector<std::string>>();
     listing_ = true;
-    reads_.start(
-        [pending, names, locale = drill::collationLocale()] {
-            *names = pending->valid() ? pending->get() : drill::listQuestionFiles(".", locale);
-        },
-        [this, names](std::exception_ptr failure) {
-            listing_ = false;
-            if (failure) {
-                Q_EMIT fileListFilled();
-                std::rethrow_exception(failure);
-            }
-            fileNames_->setNames(std::move(*names));
-            Q_EMIT fileListFilled();
-        });
+    reads_.start([pending, names] { *names = pending->get(); },
+                 [this, names](std::exception_ptr failure) {
+                     listing_ = false;
+                     if (failure) {
+                         Q_EMIT fileListFilled();
+                         std::rethrow_exception(failure);
+                     }
+                     fileNames_->setNames(std::move(*names));
+                     Q_EMIT fileListFilled();
+                 });
 }
 
 void TForm1::tellReading()
