@@ -2,15 +2,20 @@
 
 namespace drill {
 
-void ImmediateReads::start(Read read, Finish finish)
+std::exception_ptr Reads::run(const Read& read) noexcept
 {
-    std::exception_ptr failure;
-    pending_ = true;
     try {
         read();
     } catch (...) {
-        failure = std::current_exception();
+        return std::current_exception();
     }
+    return nullptr;
+}
+
+void ImmediateReads::start(Read read, Finish finish)
+{
+    pending_ = true;
+    const std::exception_ptr failure = run(read);
     pending_ = false;
     finish(failure);
 }

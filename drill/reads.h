@@ -23,6 +23,9 @@ public:
     virtual ~Reads() = default;
     virtual void start(Read read, Finish finish) = 0;
     virtual bool pending() const = 0;
+
+    // Runs read, giving back what it threw, for its finish.
+    static std::exception_ptr run(const Read& read) noexcept;
 };
 
 // Reads done at once, inside start(), on the caller's thread: for the

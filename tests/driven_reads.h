@@ -23,12 +23,7 @@ public:
     // What the finish throws comes out of here, as it reaches the error box.
     void run()
     {
-        std::exception_ptr failure;
-        try {
-            std::exchange(read_, nullptr)();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = drill::Reads::run(std::exchange(read_, nullptr));
         std::exchange(finish_, nullptr)(failure);
     }
 

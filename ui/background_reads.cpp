@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -55,12 +56,7 @@ void BackgroundReads::start(Read read, Finish finish)
     job_ = job;
     try {
         std::thread([job, channel = channel_, read] {
-            std::exception_ptr failure;
-            try {
-                read();
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            const std::exception_ptr failure = run(read);
             std::unique_lock lock(job->mutex);
             job->finished = true;
             job->failure = failure;
@@ -75,13 +71,7 @@ void BackgroundReads::start(Read read, Finish finish)
         }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: read here, as a program without threads would.
-        std::exception_ptr failure;
-        try {
-            read();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        conclude(failure);
+        conclude(run(read));
         return;
     }
     std::unique_lock lock(job->mutex);
@@ -93,7 +83,7 @@ void BackgroundReads::start(Read read, Finish finish)
     }
     job->posted = true;
     lock.unlock();
-    slowTimer_.start(kSlow - grace_);
+    slowTimer_.start(std::max(kSlow - grace_, std::chrono::milliseconds(0)));
 }
 
 void BackgroundReads::completed()
