@@ -1,0 +1,109 @@
+#include "drill/following.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace drill {
+
+void Following::start()
+{
+    listNow();
+}
+
+void Following::news(const WatchNews& news, Clock::time_point now)
+{
+    if (news.folderGone) {
+        reopen_ = true;
+        watched_ = false;
+        // The pending listing still holds the old folder and its watch.
+        goneWhilePending_ = pending_;
+    }
+    if (news.any())
+        changedAt(now);
+}
+
+void Following::changedAt(Clock::time_point now)
+{
+    if (!first_)
+        first_ = now;
+    due_ = std::min(now + kQuiet, *first_ + kLongest);
+    // A pending listing asks for its wake-up once it is in.
+    if (!pending_)
+        host_.wakeIn(due_ - now);
+}
+
+void Following::wake(Clock::time_point now)
+{
+    if (pending_ || !first_)
+        return;
+    if (now < due_) {
+        host_.wakeIn(due_ - now);
+        return;
+    }
+    listNow();
+}
+
+void Following::cameBack()
+{
+    if (pending_)
+        again_ = true;
+    else
+        listNow();
+}
+
+void Following::listNow()
+{
+    first_.reset();
+    again_ = false;
+    pending_ = true;
+    host_.list({.reopen = reopen_, .watch = !watched_});
+}
+
+void Following::listed(const Listed& listed, Clock::time_point now)
+{
+    pending_ = false;
+    if (std::exchange(goneWhilePending_, false)) {
+        watched_ = false;
+        reopen_ = true;
+    } else {
+        watched_ = listed.found && listed.watched;
+        reopen_ = !listed.found;
+    }
+    // Gone from its path and not back yet: looked for again in a while.
+    if (!listed.found) {
+        first_ = now;
+        due_ = now + kLookAgain;
+    }
+    if (again_) {
+        listNow();
+        return;
+    }
+    if (first_)
+        host_.wakeIn(std::max(due_ - now, Clock::duration::zero()));
+}
+
+Following::Listed listFollowed(const Following::Listing& listing, const std::string& path, FolderWatch* watch,
+                               const FileNameOrder& order, std::vector<std::string>& names)
+{
+    names.clear();
+    const char* const where = listing.reopen ? path.c_str() : ".";
+    const int fd = (listing.reopen && path.empty()) ? -1 : ::open(where, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {.found = false, .watched = false};
+    if (listing.reopen && ::fchdir(fd) != 0) {
+        ::close(fd);
+        return {.found = false, .watched = false};
+    }
+    const bool watched = listing.watch && watch != nullptr && watch->watch(fd);
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return {.found = false, .watched = watched};
+    }
+    names = listQuestionFiles(Folder(dir), order);
+    return {.found = true, .watched = watched || !listing.watch};
+}
+
+} // namespace drill
