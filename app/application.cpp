@@ -9,6 +9,7 @@
 #include "app/translations.h"
 #include "drill/errors.h"
 #include "drill/file_list.h"
+#include "drill/folder_watch.h"
 #include "drill/state.h"
 #include "ui/captions.h"
 #include "ui/tform1.h"
@@ -27,6 +28,7 @@
 #include <climits>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unistd.h>
@@ -42,6 +44,14 @@ QString executablePath(const char* argv0)
     if (length > 0)
         return QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(length)));
     return QFile::decodeName(argv0 != nullptr ? argv0 : "");
+}
+
+// The folder drilled, where it is looked for again when replaced; empty
+// where it has no path (removed meanwhile).
+std::string currentFolderPath()
+{
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
 }
 
 void tellNoQuestions(const QString& folder)
@@ -157,6 +167,11 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     drill::PendingNames names;
     if (!command.chooseFolder)
         names = drill::readFolderAhead();
+    // Made here for the same reason as the folder thread's: the collator
+    // reads the environment, which Qt's set-up changes.
+    std::shared_ptr<const drill::FileNameOrder> followOrder;
+    if (command.follow)
+        followOrder = std::make_shared<const drill::FileNameOrder>(drill::collationLocale());
 
     // Qt sees the program's name and the platform chosen above, none of the
     // learner's arguments: a folder named like one of Qt's options
@@ -184,6 +199,8 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
 
     drill::DrillState state;
     TForm1 window(state, showErrorBox, std::move(names));
+    if (followOrder)
+        window.followFolder(drill::InotifyWatch::open(), std::move(followOrder), currentFolderPath());
     if (mode == RunMode::QuitAfterFirstActivation) {
         // Once drill start has run and the folder's names are in the list.
         const auto quitWhenStarted = [&window] {

@@ -7,6 +7,7 @@
 #include "ui/centring.h"
 #include "ui/controls.h"
 #include "ui/crib_pane.h"
+#include "ui/folder_follower.h"
 #include "ui/notices.h"
 #include "ui/window_font.h"
 
@@ -319,6 +320,18 @@ void TForm1::fillFileList()
                      fileNames_->setNames(std::move(*names));
                      Q_EMIT fileListFilled();
                  });
+}
+
+void TForm1::followFolder(std::unique_ptr<drill::FolderWatch> watch, std::shared_ptr<const drill::FileNameOrder> order,
+                          std::string path)
+{
+    if (follower_ != nullptr)
+        return;
+    follower_ = new FolderFollower(FileListBox1, std::move(watch), std::move(order), std::move(path), this);
+    if (listFilled_ && !listing_)
+        follower_->start();
+    else
+        connect(this, &TForm1::fileListFilled, follower_, &FolderFollower::start, Qt::SingleShotConnection);
 }
 
 void TForm1::tellReading()

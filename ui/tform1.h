@@ -29,6 +29,7 @@
 #pragma once
 
 #include "drill/file_list.h"
+#include "drill/folder_watch.h"
 #include "drill/rules.h"
 #include "drill/state.h"
 #include "drill/window_ops.h"
@@ -39,6 +40,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CribPane;
@@ -47,6 +49,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class FileListBox;
 class FileNameModel;
+class FolderFollower;
 class NumberLabel;
 class QPushButton;
 class QScrollBar;
@@ -86,10 +89,18 @@ public:
 
     void feltesz(const std::string& fileName);
 
+    // Follows the folder once the start's names are in the list: what
+    // changes in it comes into the list. path is its absolute path; watch
+    // may be none, and then the folder is listed again only when the
+    // learner comes back to the program.
+    void followFolder(std::unique_ptr<drill::FolderWatch> watch, std::shared_ptr<const drill::FileNameOrder> order,
+                      std::string path);
+
     // Test hooks: the program itself asks none of them.
     QTimer* timer() const { return Timer1; }
     bool hasActivated() const;
     bool isReading() const { return reads_.pending(); }
+    FolderFollower* follower() const { return follower_; }
     // How long a click waits for its read before the window goes on.
     void setReadGrace(std::chrono::milliseconds grace) { reads_.setGrace(grace); }
 
@@ -149,6 +160,7 @@ private:
     bool listing_ = false;
     bool centred_ = false;
     FileNameModel* fileNames_ = nullptr;
+    FolderFollower* follower_ = nullptr;
     drill::PendingNames pendingNames_;
 
     QLabel* Label1;

@@ -1,0 +1,154 @@
+#include "ui/folder_follower.h"
+
+#include "ui/controls.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// A change of many rows goes in as pieces of this many.
+constexpr std::size_t kPieceRows = 1000;
+
+} // namespace
+
+// Where a listing's thread hands in its names; emptied when the follower
+// goes, so that a thread that returns later finds nobody to tell.
+struct FolderFollower::Channel {
+    std::mutex mutex;
+    FolderFollower* follower = nullptr;
+};
+
+FolderFollower::FolderFollower(FileListBox* list, std::unique_ptr<drill::FolderWatch> watch,
+                               std::shared_ptr<const drill::FileNameOrder> order, std::string path, QObject* parent)
+    : QObject(parent), list_(list), watch_(std::move(watch)), order_(std::move(order)), path_(std::move(path)),
+      following_(*this), channel_(std::make_shared<Channel>())
+{
+    channel_->follower = this;
+    wakeTimer_.setSingleShot(true);
+    connect(&wakeTimer_, &QTimer::timeout, this, [this] { following_.wake(drill::Following::Clock::now()); });
+    if (watch_ && watch_->descriptor() >= 0) {
+        notifier_ = new QSocketNotifier(watch_->descriptor(), QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &FolderFollower::watchSaid);
+    }
+    // Back from another program; not a box of the program's own closing,
+    // which leaves the application active throughout.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            following_.cameBack();
+    });
+}
+
+FolderFollower::~FolderFollower()
+{
+    const std::lock_guard lock(channel_->mutex);
+    channel_->follower = nullptr;
+}
+
+void FolderFollower::start()
+{
+    following_.start();
+}
+
+bool FolderFollower::busy() const
+{
+    return following_.pending() || !changes_.empty();
+}
+
+void FolderFollower::watchSaid()
+{
+    following_.news(watch_->take(), drill::Following::Clock::now());
+}
+
+void FolderFollower::wakeIn(drill::Following::Clock::duration after)
+{
+    wakeTimer_.start(std::chrono::ceil<std::chrono::milliseconds>(after));
+}
+
+void FolderFollower::list(drill::Following::Listing listing)
+{
+    ++listings_;
+    const auto read = [channel = channel_, watch = watch_, order = order_, path = path_, listing] {
+        std::vector<std::string> names;
+        drill::Following::Listed listed;
+        bool failed = false;
+        try {
+            listed = drill::listFollowed(listing, path, watch.get(), *order, names);
+        } catch (const std::exception&) {
+            // Out of memory: the list stays as it is until the next change.
+            failed = true;
+        }
+        const std::lock_guard lock(channel->mutex);
+        if (channel->follower != nullptr)
+            QMetaObject::invokeMethod(
+                channel->follower,
+                [follower = channel->follower, names = std::move(names), listed, failed]() mutable {
+                    follower->listedNames(std::move(names), listed, failed);
+                },
+                Qt::QueuedConnection);
+    };
+    try {
+        // Detached: a share that never answers must not keep the program
+        // from ending.
+        std::thread(read).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: this listing waits for the next change.
+        QMetaObject::invokeMethod(this, [this] { listedNames({}, {}, true); }, Qt::QueuedConnection);
+    }
+}
+
+void FolderFollower::listedNames(std::vector<std::string> names, drill::Following::Listed listed, bool failed)
+{
+    // A folder gone from its path has listed nothing, and its names go.
+    auto* model = qobject_cast<FileNameModel*>(list_->model());
+    if (model != nullptr && !failed) {
+        std::vector<drill::RowChange> changes = drill::rowChanges(model->names(), names);
+        changes_.assign(std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+    }
+    lastListed_ = listed;
+    applyBatch();
+}
+
+void FolderFollower::applyBatch()
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<drill::RowChange> batch;
+    std::size_t rows = 0;
+    // Pieces until the batch has taken its time; a layout of the list
+    // comes with every batch, so each takes a fair number of rows.
+    while (!changes_.empty() && rows < kPieceRows) {
+        drill::RowChange& change = changes_.front();
+        const std::size_t room = kPieceRows - rows;
+        if (change.kind == drill::RowChange::Kind::Insert && change.names.size() > room) {
+            std::vector<std::string> piece(
+                std::make_move_iterator(change.names.begin()),
+                std::make_move_iterator(change.names.begin() + static_cast<std::ptrdiff_t>(room)));
+            change.names.erase(change.names.begin(), change.names.begin() + static_cast<std::ptrdiff_t>(room));
+            batch.push_back({drill::RowChange::Kind::Insert, change.row, 0, std::move(piece)});
+            change.row += room;
+            rows += room;
+        } else if (change.kind == drill::RowChange::Kind::Remove && change.count > room) {
+            batch.push_back({drill::RowChange::Kind::Remove, change.row, room, {}});
+            change.count -= room;
+            rows += room;
+        } else {
+            rows += change.kind == drill::RowChange::Kind::Insert ? change.names.size() : change.count;
+            batch.push_back(std::move(change));
+            changes_.pop_front();
+        }
+        if (std::chrono::steady_clock::now() - start > kBatch)
+            break;
+    }
+    list_->changeRows(std::move(batch));
+    if (!changes_.empty()) {
+        QTimer::singleShot(0, this, &FolderFollower::applyBatch);
+        return;
+    }
+    following_.listed(lastListed_, drill::Following::Clock::now());
+    Q_EMIT followed();
+}

@@ -1,0 +1,77 @@
+// The list following its folder: the watch's events and the learner's
+// return to the program start listings away from the event loop, and each
+// listing's names come into the list as rows inserted and removed, a batch
+// at a time, so that the window answers throughout.
+//
+// A listing is a background read of its own: it holds no click, shows no
+// busy pointer and says nothing. One is pending at most; a listing held by
+// a share that answers late, or never, holds only the next one.
+#pragma once
+
+#include "drill/file_list.h"
+#include "drill/folder_changes.h"
+#include "drill/folder_watch.h"
+#include "drill/following.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class FileListBox;
+class FileNameModel;
+class QSocketNotifier;
+
+class FolderFollower final : public QObject, private drill::Following::Host {
+    Q_OBJECT
+
+public:
+    // The longest a batch of rows holds the event loop, roughly.
+    static constexpr std::chrono::milliseconds kBatch{20};
+
+    // path is the folder's absolute path, where it is looked for when it
+    // has been replaced; watch may be none.
+    FolderFollower(FileListBox* list, std::unique_ptr<drill::FolderWatch> watch,
+                   std::shared_ptr<const drill::FileNameOrder> order, std::string path, QObject* parent = nullptr);
+    ~FolderFollower() override;
+
+    // Sets the watch and lists the folder; the list already holds the
+    // start's names.
+    void start();
+
+    // Test hooks: whether a listing is pending or its rows are still coming
+    // in, and how many listings have been started.
+    bool busy() const;
+    int listings() const { return listings_; }
+
+Q_SIGNALS:
+    // A listing's rows are all in.
+    void followed();
+
+private:
+    struct Channel;
+
+    // drill::Following::Host
+    void list(drill::Following::Listing listing) override;
+    void wakeIn(drill::Following::Clock::duration after) override;
+
+    void watchSaid();
+    void listedNames(std::vector<std::string> names, drill::Following::Listed listed, bool failed);
+    void applyBatch();
+
+    FileListBox* list_;
+    std::shared_ptr<drill::FolderWatch> watch_;
+    std::shared_ptr<const drill::FileNameOrder> order_;
+    std::string path_;
+    drill::Following following_;
+    std::shared_ptr<Channel> channel_;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer wakeTimer_;
+    std::deque<drill::RowChange> changes_;
+    drill::Following::Listed lastListed_;
+    int listings_ = 0;
+};
