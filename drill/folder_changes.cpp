@@ -7,6 +7,9 @@ namespace drill {
 
 std::vector<RowChange> rowChanges(const std::vector<std::string>& current, const std::vector<std::string>& fresh)
 {
+    // The usual case, a listing with nothing new, in one comparison.
+    if (current == fresh)
+        return {};
     const std::unordered_set<std::string_view> inFresh(fresh.begin(), fresh.end());
     const std::unordered_set<std::string_view> inCurrent(current.begin(), current.end());
     std::vector<RowChange> changes;
