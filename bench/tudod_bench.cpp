@@ -20,8 +20,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListView>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -399,8 +399,8 @@ void benchBurst(const fs::path& root)
         listings.push_back(count);
         fs::remove_all(folder);
     }
-    std::printf("burst of 10000 new files, longest event loop hold: %s; listings: median %.0f\n",
-                spread(holds).c_str(), median(listings));
+    std::printf("burst of 10000 new files, longest event loop hold: %s; listings: median %.0f\n", spread(holds).c_str(),
+                median(listings));
     printCase("event loop's longest hold during a burst of 10000 files", median(holds), 100, "100 ms budget", 1);
 }
 

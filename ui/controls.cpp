@@ -218,6 +218,17 @@ void FileListBox::focusInEvent(QFocusEvent* event)
         Qt::QueuedConnection);
 }
 
+void FileListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Qt 6.4's list tells a screen reader of its new current name as a
+    // focus, focused or not; a name gone from a followed folder moves it
+    // while the learner is elsewhere, and the reader would speak of it.
+    if (hasFocus())
+        QListView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
 void FileListBox::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
