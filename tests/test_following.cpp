@@ -136,7 +136,8 @@ std::vector<std::byte> event(int watch, std::uint32_t mask, std::string_view nam
     header.mask = mask;
     header.len = static_cast<std::uint32_t>(length);
     std::memcpy(bytes.data(), &header, sizeof header);
-    std::memcpy(bytes.data() + sizeof header, name.data(), name.size());
+    if (!name.empty())
+        std::memcpy(bytes.data() + sizeof header, name.data(), name.size());
     return bytes;
 }
 
