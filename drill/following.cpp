@@ -9,11 +9,15 @@ namespace drill {
 
 void Following::start()
 {
+    if (std::exchange(started_, true))
+        return;
     listNow();
 }
 
 void Following::news(const WatchNews& news, Clock::time_point now)
 {
+    if (!started_)
+        return;
     if (news.folderGone) {
         reopen_ = true;
         watched_ = false;
@@ -47,6 +51,9 @@ void Following::wake(Clock::time_point now)
 
 void Following::cameBack()
 {
+    // The window's first activation comes before the start's names do.
+    if (!started_)
+        return;
     if (pending_)
         again_ = true;
     else

@@ -51,7 +51,8 @@ public:
 
     explicit Following(Host& host) : host_(host) {}
 
-    // The first listing, which sets the watch before it lists.
+    // The first listing, which sets the watch before it lists; nothing
+    // before it starts a listing.
     void start();
     void news(const WatchNews& news, Clock::time_point now);
     void wake(Clock::time_point now);
@@ -68,6 +69,7 @@ private:
     void listNow();
 
     Host& host_;
+    bool started_ = false;
     bool pending_ = false;
     bool watched_ = false;
     bool reopen_ = false;

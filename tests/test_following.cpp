@@ -232,6 +232,11 @@ TEST_F(FollowingTest, TheFirstListingSetsTheWatchBeforeItLists)
 {
     Host fresh;
     Following first(fresh);
+    // The window's first activation, and events, before the start's names.
+    first.cameBack();
+    first.news({.changed = true}, now);
+    EXPECT_TRUE(fresh.listings.empty());
+    first.start();
     first.start();
     ASSERT_EQ(fresh.listings.size(), 1u);
     EXPECT_TRUE(fresh.listings[0].watch);
