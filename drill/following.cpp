@@ -35,7 +35,7 @@ void Following::changedAt(Clock::time_point now)
     due_ = std::min(now + kQuiet, *first_ + kLongest);
     // A pending listing asks for its wake-up once it is in.
     if (!pending_)
-        host_.wakeIn(due_ - now);
+        host_.wakeIn(std::max(due_ - now, Clock::duration::zero()));
 }
 
 void Following::wake(Clock::time_point now)
