@@ -47,7 +47,7 @@ start() {
         shift
     done
     shift
-    (cd "$folder" && exec strace -f -qq -o "$trace" -e trace=openat,inotify_init1 "${traced[@]}" "$tudod" "$@") \
+    (cd "$folder" && exec strace -f -qq -o "$trace" -e trace=openat,inotify_init1,inotify_add_watch "${traced[@]}" "$tudod" "$@") \
         >>"$session_dir/tudod.log" 2>&1 &
     tracer=$!
     eventually 10 pgrep -P "$tracer" -x tudod
@@ -86,6 +86,10 @@ start -- --follow
 check "with --follow the window appears" test -n "$win"
 if [ -n "$win" ]; then
     check "at start the last name is the examples' last" poses_last "$kLast"
+    # strace -f puts each call's thread first; the loop's is the process's own.
+    watcher=$(grep -E 'inotify_add_watch\([0-9]+, "/proc/self/fd/[0-9]+", .*\) = [0-9]+$' "$trace" | head -n 1 | cut -d' ' -f1)
+    check "the watch is set through the folder's descriptor" test -n "$watcher"
+    check "the watch is set off the event loop's thread" test -n "$watcher" -a "$watcher" != "$app"
     printf 'Uj feladat\r\nmegoldas\r\n' >"$folder/$kNew.tmp"
     mv "$folder/$kNew.tmp" "$folder/$kNew"
     sleep 2
