@@ -220,9 +220,10 @@ void FileListBox::focusInEvent(QFocusEvent* event)
 
 void FileListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    // Qt 6.4's list tells a screen reader of its new current name as a
-    // focus, focused or not; a name gone from a followed folder moves it
-    // while the learner is elsewhere, and the reader would speak of it.
+    // Qt's list tells a screen reader of its new current name as a focus,
+    // focused or not; a name gone from a followed folder moves it while the
+    // learner is elsewhere, and the reader would speak of it (HACKING.md,
+    // "Platform quirks").
     if (hasFocus())
         QListView::currentChanged(current, previous);
     else
