@@ -46,14 +46,6 @@ QString executablePath(const char* argv0)
     return QFile::decodeName(argv0 != nullptr ? argv0 : "");
 }
 
-// The folder drilled, where it is looked for again when replaced; empty
-// where it has no path (removed meanwhile).
-std::string currentFolderPath()
-{
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
-}
-
 void tellNoQuestions(const QString& folder)
 {
     QMessageBox box(QMessageBox::Information, QApplication::applicationName(),
@@ -200,7 +192,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     drill::DrillState state;
     TForm1 window(state, showErrorBox, std::move(names));
     if (followOrder)
-        window.followFolder(drill::InotifyWatch::open(), std::move(followOrder), currentFolderPath());
+        window.followFolder(drill::InotifyWatch::open(), std::move(followOrder));
     if (mode == RunMode::QuitAfterFirstActivation) {
         // Once drill start has run and the folder's names are in the list.
         const auto quitWhenStarted = [&window] {

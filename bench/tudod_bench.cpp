@@ -228,15 +228,12 @@ int childBurst(int argc, char** argv, int count)
             std::exit(1);
         },
         drill::PendingNames());
-    char path[PATH_MAX];
-    if (getcwd(path, sizeof path) == nullptr)
-        return 1;
     std::unique_ptr<drill::InotifyWatch> watch = drill::InotifyWatch::open();
     if (!watch) {
         std::fprintf(stderr, "no inotify\n");
         return 1;
     }
-    form.followFolder(std::move(watch), std::make_shared<const drill::FileNameOrder>(drill::collationLocale()), path);
+    form.followFolder(std::move(watch), std::make_shared<const drill::FileNameOrder>(drill::collationLocale()));
     form.show();
     const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
     // The first listing, which sets the watch, in.
@@ -367,7 +364,8 @@ void benchRelisting(const fs::path& root)
         startTimes.push_back(millisecondsSince(start));
         start = Clock::now();
         std::vector<std::string> fresh;
-        drill::listFollowed({}, "", nullptr, order, fresh);
+        std::string path;
+        drill::listFollowed({}, path, nullptr, order, fresh);
         changes += drill::rowChanges(shown, fresh).size();
         againTimes.push_back(millisecondsSince(start));
         if (listed.size() != 10000 || fresh.size() != 10000)

@@ -1,6 +1,7 @@
 #include "drill/following.h"
 
 #include <algorithm>
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -91,7 +92,24 @@ void Following::listed(const Listed& listed, Clock::time_point now)
         host_.wakeIn(std::max(due_ - now, Clock::duration::zero()));
 }
 
-Following::Listed listFollowed(const Following::Listing& listing, const std::string& path, FolderWatch* watch,
+namespace {
+
+// The path the kernel knows an open folder by; empty for one removed
+// meanwhile, or one out of this process's sight.
+std::string pathOf(int fd)
+{
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer || buffer[0] != '/')
+        return {};
+    const std::string path(buffer, static_cast<std::size_t>(length));
+    return path.ends_with(" (deleted)") ? std::string() : path;
+}
+
+} // namespace
+
+Following::Listed listFollowed(const Following::Listing& listing, std::string& path, FolderWatch* watch,
                                const FileNameOrder& order, std::vector<std::string>& names)
 {
     names.clear();
@@ -103,6 +121,8 @@ Following::Listed listFollowed(const Following::Listing& listing, const std::str
         ::close(fd);
         return {.found = false, .watched = false};
     }
+    if (path.empty())
+        path = pathOf(fd);
     const bool watched = listing.watch && watch != nullptr && watch->watch(fd);
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {

@@ -81,10 +81,12 @@ private:
 };
 
 // One listing of the followed folder, on the listing's thread. The folder
-// is the working one; opened again at path (absolute) it becomes the
-// working one, so that its names open there. The watch, when asked for, is
-// set before the folder is read, so that no change falls between them.
-Following::Listed listFollowed(const Following::Listing& listing, const std::string& path, FolderWatch* watch,
+// is the working one; opened again at path it becomes the working one, so
+// that its names open there. path is the folder's absolute path, taken from
+// the folder itself at the first listing, where it is empty. The watch,
+// when asked for, is set before the folder is read, so that no change falls
+// between them.
+Following::Listed listFollowed(const Following::Listing& listing, std::string& path, FolderWatch* watch,
                                const FileNameOrder& order, std::vector<std::string>& names);
 
 } // namespace drill

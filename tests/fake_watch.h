@@ -92,8 +92,7 @@ FakeWatch* follow(WidgetFixture& f, bool holdFirstListing = false)
     auto watch = std::make_unique<FakeWatch>();
     FakeWatch* fake = watch.get();
     fake->hold(holdFirstListing);
-    f.form().followFolder(std::move(watch), std::make_shared<const drill::FileNameOrder>("C"),
-                          QFile::encodeName(f.folder()).toStdString());
+    f.form().followFolder(std::move(watch), std::make_shared<const drill::FileNameOrder>("C"));
     if (!f.showAndActivate())
         qFatal("the window did not show");
     if (!holdFirstListing && !QTest::qWaitFor([&f] { return !f.form().follower()->busy(); }))

@@ -374,19 +374,22 @@ TEST(ListFollowed, WatchesThenListsTheWorkingFolder)
     FakeWatch watch;
     const drill::FileNameOrder order("C");
     Names names;
-    const Following::Listed listed = drill::listFollowed({.watch = true}, "", &watch, order, names);
+    std::string path;
+    const Following::Listed listed = drill::listFollowed({.watch = true}, path, &watch, order, names);
     EXPECT_TRUE(listed.found);
+    // Its path, for when it is replaced, from the folder itself.
+    EXPECT_EQ(path, std::filesystem::canonical(dir.path()).string());
     EXPECT_TRUE(listed.watched);
     EXPECT_EQ(names, (Names{"a.txt", "b.txt"}));
     EXPECT_EQ(watch.watches, 1);
 
     watch.grant = false;
-    EXPECT_FALSE(drill::listFollowed({.watch = true}, "", &watch, order, names).watched);
+    EXPECT_FALSE(drill::listFollowed({.watch = true}, path, &watch, order, names).watched);
     EXPECT_EQ(names, (Names{"a.txt", "b.txt"}));
     // A watch already set is kept.
-    EXPECT_TRUE(drill::listFollowed({}, "", &watch, order, names).watched);
+    EXPECT_TRUE(drill::listFollowed({}, path, &watch, order, names).watched);
     EXPECT_EQ(watch.watches, 2);
-    EXPECT_TRUE(drill::listFollowed({.watch = true}, "", nullptr, order, names).found);
+    EXPECT_TRUE(drill::listFollowed({.watch = true}, path, nullptr, order, names).found);
 }
 
 TEST(ListFollowed, AReplacedFolderIsOpenedAtItsPathAndMadeTheWorkingOne)
@@ -403,9 +406,13 @@ TEST(ListFollowed, AReplacedFolderIsOpenedAtItsPathAndMadeTheWorkingOne)
     FakeWatch watch;
     const drill::FileNameOrder order("C");
     Names names;
-    EXPECT_TRUE(drill::listFollowed({}, "", &watch, order, names).found);
+    std::string path;
+    EXPECT_TRUE(drill::listFollowed({}, path, &watch, order, names).found);
     EXPECT_TRUE(names.empty());
-    const Following::Listed listed = drill::listFollowed({.reopen = true, .watch = true}, folder, &watch, order, names);
+    // The folder held was removed: it has no path of its own.
+    EXPECT_EQ(path, "");
+    path = folder.string();
+    const Following::Listed listed = drill::listFollowed({.reopen = true, .watch = true}, path, &watch, order, names);
     EXPECT_TRUE(listed.found);
     EXPECT_EQ(names, Names{"new.txt"});
     EXPECT_EQ(watch.watchedNames, Names{"new.txt"});
@@ -413,7 +420,7 @@ TEST(ListFollowed, AReplacedFolderIsOpenedAtItsPathAndMadeTheWorkingOne)
 
     std::filesystem::current_path(dir.path());
     std::filesystem::remove_all(folder);
-    EXPECT_FALSE(drill::listFollowed({.reopen = true, .watch = true}, folder, &watch, order, names).found);
+    EXPECT_FALSE(drill::listFollowed({.reopen = true, .watch = true}, path, &watch, order, names).found);
     EXPECT_TRUE(names.empty());
 }
 

@@ -25,9 +25,9 @@ struct FolderFollower::Channel {
 };
 
 FolderFollower::FolderFollower(FileListBox* list, std::unique_ptr<drill::FolderWatch> watch,
-                               std::shared_ptr<const drill::FileNameOrder> order, std::string path, QObject* parent)
-    : QObject(parent), list_(list), watch_(std::move(watch)), order_(std::move(order)), path_(std::move(path)),
-      following_(*this), channel_(std::make_shared<Channel>())
+                               std::shared_ptr<const drill::FileNameOrder> order, QObject* parent)
+    : QObject(parent), list_(list), watch_(std::move(watch)), order_(std::move(order)), following_(*this),
+      channel_(std::make_shared<Channel>())
 {
     channel_->follower = this;
     wakeTimer_.setSingleShot(true);
@@ -73,7 +73,7 @@ void FolderFollower::wakeIn(drill::Following::Clock::duration after)
 void FolderFollower::list(drill::Following::Listing listing)
 {
     ++listings_;
-    const auto read = [channel = channel_, watch = watch_, order = order_, path = path_, listing] {
+    const auto read = [channel = channel_, watch = watch_, order = order_, path = path_, listing]() mutable {
         std::vector<std::string> names;
         drill::Following::Listed listed;
         bool failed = false;
@@ -87,9 +87,8 @@ void FolderFollower::list(drill::Following::Listing listing)
         if (channel->follower != nullptr)
             QMetaObject::invokeMethod(
                 channel->follower,
-                [follower = channel->follower, names = std::move(names), listed, failed]() mutable {
-                    follower->listedNames(std::move(names), listed, failed);
-                },
+                [follower = channel->follower, names = std::move(names), listed, path = std::move(path),
+                 failed]() mutable { follower->listedNames(std::move(names), listed, std::move(path), failed); },
                 Qt::QueuedConnection);
     };
     try {
@@ -98,12 +97,15 @@ void FolderFollower::list(drill::Following::Listing listing)
         std::thread(read).detach();
     } catch (const std::system_error&) {
         // No thread to be had: this listing waits for the next change.
-        QMetaObject::invokeMethod(this, [this] { listedNames({}, {}, true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { listedNames({}, {}, path_, true); }, Qt::QueuedConnection);
     }
 }
 
-void FolderFollower::listedNames(std::vector<std::string> names, drill::Following::Listed listed, bool failed)
+void FolderFollower::listedNames(std::vector<std::string> names, drill::Following::Listed listed, std::string path,
+                                 bool failed)
 {
+    if (!path.empty())
+        path_ = std::move(path);
     // A folder gone from its path has listed nothing, and its names go.
     auto* model = qobject_cast<FileNameModel*>(list_->model());
     if (model != nullptr && !failed) {

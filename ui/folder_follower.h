@@ -33,10 +33,9 @@ public:
     // The longest a batch of rows holds the event loop, roughly.
     static constexpr std::chrono::milliseconds kBatch{20};
 
-    // path is the folder's absolute path, where it is looked for when it
-    // has been replaced; watch may be none.
+    // The folder is the working one; watch may be none.
     FolderFollower(FileListBox* list, std::unique_ptr<drill::FolderWatch> watch,
-                   std::shared_ptr<const drill::FileNameOrder> order, std::string path, QObject* parent = nullptr);
+                   std::shared_ptr<const drill::FileNameOrder> order, QObject* parent = nullptr);
     ~FolderFollower() override;
 
     // Sets the watch and lists the folder; the list already holds the
@@ -60,12 +59,14 @@ private:
     void wakeIn(drill::Following::Clock::duration after) override;
 
     void watchSaid();
-    void listedNames(std::vector<std::string> names, drill::Following::Listed listed, bool failed);
+    void listedNames(std::vector<std::string> names, drill::Following::Listed listed, std::string path, bool failed);
     void applyBatch();
 
     FileListBox* list_;
     std::shared_ptr<drill::FolderWatch> watch_;
     std::shared_ptr<const drill::FileNameOrder> order_;
+    // Where the folder is looked for when it has been replaced: its path at
+    // the first listing.
     std::string path_;
     drill::Following following_;
     std::shared_ptr<Channel> channel_;

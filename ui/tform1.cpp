@@ -322,12 +322,11 @@ void TForm1::fillFileList()
                  });
 }
 
-void TForm1::followFolder(std::unique_ptr<drill::FolderWatch> watch, std::shared_ptr<const drill::FileNameOrder> order,
-                          std::string path)
+void TForm1::followFolder(std::unique_ptr<drill::FolderWatch> watch, std::shared_ptr<const drill::FileNameOrder> order)
 {
     if (follower_ != nullptr)
         return;
-    follower_ = new FolderFollower(FileListBox1, std::move(watch), std::move(order), std::move(path), this);
+    follower_ = new FolderFollower(FileListBox1, std::move(watch), std::move(order), this);
     if (listFilled_ && !listing_)
         follower_->start();
     else

@@ -90,11 +90,9 @@ public:
     void feltesz(const std::string& fileName);
 
     // Follows the folder once the start's names are in the list: what
-    // changes in it comes into the list. path is its absolute path; watch
-    // may be none, and then the folder is listed again only when the
-    // learner comes back to the program.
-    void followFolder(std::unique_ptr<drill::FolderWatch> watch, std::shared_ptr<const drill::FileNameOrder> order,
-                      std::string path);
+    // changes in it comes into the list. watch may be none, and then the
+    // folder is listed again only when the learner comes back to the program.
+    void followFolder(std::unique_ptr<drill::FolderWatch> watch, std::shared_ptr<const drill::FileNameOrder> order);
 
     // Test hooks: the program itself asks none of them.
     QTimer* timer() const { return Timer1; }
