@@ -92,6 +92,30 @@ private Q_SLOTS:
         QCOMPARE(errors, QStringList{QStringLiteral("I/O error 5")});
     }
 
+    // A followed folder's listing: its finish comes as an event of its own,
+    // however quick, and a slow one shows no busy pointer and sends no
+    // slow().
+    void aQuietReadFinishesLaterAndShowsNothing()
+    {
+        BackgroundReads reads(BackgroundReads::Kind::Quiet, [](const std::function<void()>& step) { step(); });
+        QSignalSpy slow(&reads, &BackgroundReads::slow);
+        int finished = 0;
+        reads.start([] {}, [&finished](std::exception_ptr) { ++finished; });
+        QCOMPARE(finished, 0);
+        QTRY_COMPARE(finished, 1);
+        QVERIFY(!reads.pending());
+
+        HeldRead held;
+        reads.start(held.read(), [&finished](std::exception_ptr) { ++finished; });
+        QTest::qWait(static_cast<int>(BackgroundReads::kSlow.count()) + 200);
+        QVERIFY(reads.pending());
+        QVERIFY(!busyPointer());
+        QCOMPARE(slow.count(), 0);
+        held.release.set_value();
+        QTRY_COMPARE(finished, 2);
+        QVERIFY(!busyPointer());
+    }
+
     void aReadStillHeldWhenTheWindowGoesIsLeftBehind()
     {
         HeldRead held;

@@ -27,9 +27,11 @@ struct BackgroundReads::Channel {
     BackgroundReads* reads = nullptr;
 };
 
-BackgroundReads::BackgroundReads(Guard guard, QObject* parent)
-    : QObject(parent), guard_(std::move(guard)), channel_(std::make_shared<Channel>())
+BackgroundReads::BackgroundReads(Kind kind, Guard guard, QObject* parent)
+    : QObject(parent), kind_(kind), guard_(std::move(guard)), channel_(std::make_shared<Channel>())
 {
+    if (kind_ == Kind::Quiet)
+        grace_ = std::chrono::milliseconds(0);
     channel_->reads = this;
     slowTimer_.setSingleShot(true);
     connect(&slowTimer_, &QTimer::timeout, this, [this] {
@@ -70,20 +72,35 @@ void BackgroundReads::start(Read read, Finish finish)
                 QMetaObject::invokeMethod(channel->reads, &BackgroundReads::completed, Qt::QueuedConnection);
         }).detach();
     } catch (const std::system_error&) {
-        // No thread to be had: read here, as a program without threads would.
-        conclude(run(read));
+        // No thread to be had: read here, as a program without threads would;
+        // a quiet read's finish still comes as an event of its own.
+        job->failure = run(read);
+        job->finished = true;
+        if (kind_ == Kind::Quiet)
+            QMetaObject::invokeMethod(this, &BackgroundReads::completed, Qt::QueuedConnection);
+        else
+            conclude(job->failure);
         return;
     }
     std::unique_lock lock(job->mutex);
-    if (job->done.wait_for(lock, grace_, [&job] { return job->finished; })) {
+    // A quiet read's finish never runs inside its start, which the caller
+    // may not expect to run it.
+    if (kind_ == Kind::Learners && job->done.wait_for(lock, grace_, [&job] { return job->finished; })) {
         const std::exception_ptr failure = job->failure;
         lock.unlock();
         conclude(failure);
         return;
     }
+    if (kind_ == Kind::Quiet && job->finished) {
+        // Done already, and not told: its finish comes as the next event.
+        lock.unlock();
+        QMetaObject::invokeMethod(this, &BackgroundReads::completed, Qt::QueuedConnection);
+        return;
+    }
     job->posted = true;
     lock.unlock();
-    slowTimer_.start(std::max(kSlow - grace_, std::chrono::milliseconds(0)));
+    if (kind_ == Kind::Learners)
+        slowTimer_.start(std::max(kSlow - grace_, std::chrono::milliseconds(0)));
 }
 
 void BackgroundReads::completed()

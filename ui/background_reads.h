@@ -7,6 +7,12 @@
 // event of its own; past kSlow the pointer turns busy and slow() is sent.
 // A thread never waits for another: a read that never returns is left
 // behind, and the program ends without it.
+//
+// Quiet reads are the drill's own, in the background, such as a followed
+// folder's listing: their start never waits and their finish always comes
+// as an event of its own, and they turn no pointer busy and send no slow().
+// A click is never held by them: they are reads of their own, beside the
+// learner's.
 #pragma once
 
 #include "drill/reads.h"
@@ -29,7 +35,10 @@ public:
     // throws reaches the error box.
     using Guard = std::function<void(const std::function<void()>& step)>;
 
-    explicit BackgroundReads(Guard guard, QObject* parent = nullptr);
+    enum class Kind { Learners, Quiet };
+
+    explicit BackgroundReads(Guard guard, QObject* parent = nullptr) : BackgroundReads(Kind::Learners, guard, parent) {}
+    BackgroundReads(Kind kind, Guard guard, QObject* parent = nullptr);
     ~BackgroundReads() override;
 
     void start(Read read, Finish finish) override;
@@ -51,6 +60,7 @@ private:
     void completed();
     void conclude(std::exception_ptr failure);
 
+    Kind kind_;
     Guard guard_;
     std::shared_ptr<Channel> channel_;
     std::shared_ptr<Job> job_;

@@ -5,9 +5,6 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -17,19 +14,12 @@ constexpr std::size_t kPieceRows = 1000;
 
 } // namespace
 
-// Where a listing's thread hands in its names; emptied when the follower
-// goes, so that a thread that returns later finds nobody to tell.
-struct FolderFollower::Channel {
-    std::mutex mutex;
-    FolderFollower* follower = nullptr;
-};
-
 FolderFollower::FolderFollower(FileListBox* list, std::unique_ptr<drill::FolderWatch> watch,
                                std::shared_ptr<const drill::FileNameOrder> order, QObject* parent)
     : QObject(parent), list_(list), watch_(std::move(watch)), order_(std::move(order)), following_(*this),
-      channel_(std::make_shared<Channel>())
+      // A listing's finish throws nothing for the error box: it says nothing.
+      reads_(BackgroundReads::Kind::Quiet, [](const std::function<void()>& step) { step(); })
 {
-    channel_->follower = this;
     wakeTimer_.setSingleShot(true);
     connect(&wakeTimer_, &QTimer::timeout, this, [this] { following_.wake(drill::Following::Clock::now()); });
     if (watch_ && watch_->descriptor() >= 0) {
@@ -44,11 +34,7 @@ FolderFollower::FolderFollower(FileListBox* list, std::unique_ptr<drill::FolderW
     });
 }
 
-FolderFollower::~FolderFollower()
-{
-    const std::lock_guard lock(channel_->mutex);
-    channel_->follower = nullptr;
-}
+FolderFollower::~FolderFollower() = default;
 
 void FolderFollower::start()
 {
@@ -73,32 +59,20 @@ void FolderFollower::wakeIn(drill::Following::Clock::duration after)
 void FolderFollower::list(drill::Following::Listing listing)
 {
     ++listings_;
-    const auto read = [channel = channel_, watch = watch_, order = order_, path = path_, listing]() mutable {
+    struct Listed {
         std::vector<std::string> names;
         drill::Following::Listed listed;
-        bool failed = false;
-        try {
-            listed = drill::listFollowed(listing, path, watch.get(), *order, names);
-        } catch (const std::exception&) {
-            // Out of memory: the list stays as it is until the next change.
-            failed = true;
-        }
-        const std::lock_guard lock(channel->mutex);
-        if (channel->follower != nullptr)
-            QMetaObject::invokeMethod(
-                channel->follower,
-                [follower = channel->follower, names = std::move(names), listed, path = std::move(path),
-                 failed]() mutable { follower->listedNames(std::move(names), listed, std::move(path), failed); },
-                Qt::QueuedConnection);
+        std::string path;
     };
-    try {
-        // Detached: a share that never answers must not keep the program
-        // from ending.
-        std::thread(read).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: this listing waits for the next change.
-        QMetaObject::invokeMethod(this, [this] { listedNames({}, {}, path_, true); }, Qt::QueuedConnection);
-    }
+    auto result = std::make_shared<Listed>(Listed{{}, {}, path_});
+    reads_.start(
+        [result, watch = watch_, order = order_, listing] {
+            result->listed = drill::listFollowed(listing, result->path, watch.get(), *order, result->names);
+        },
+        [this, result](std::exception_ptr failure) {
+            // Out of memory, say: the list stays as it is until the next change.
+            listedNames(std::move(result->names), result->listed, std::move(result->path), failure != nullptr);
+        });
 }
 
 void FolderFollower::listedNames(std::vector<std::string> names, drill::Following::Listed listed, std::string path,

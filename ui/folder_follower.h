@@ -12,6 +12,7 @@
 #include "drill/folder_changes.h"
 #include "drill/folder_watch.h"
 #include "drill/following.h"
+#include "ui/background_reads.h"
 
 #include <QObject>
 #include <QTimer>
@@ -52,8 +53,6 @@ Q_SIGNALS:
     void followed();
 
 private:
-    struct Channel;
-
     // drill::Following::Host
     void list(drill::Following::Listing listing) override;
     void wakeIn(drill::Following::Clock::duration after) override;
@@ -69,7 +68,9 @@ private:
     // the first listing.
     std::string path_;
     drill::Following following_;
-    std::shared_ptr<Channel> channel_;
+    // Each listing a quiet read: no busy pointer, no click held, and a
+    // listing that a share holds never holds the window.
+    BackgroundReads reads_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer wakeTimer_;
     std::deque<drill::RowChange> changes_;
