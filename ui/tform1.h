@@ -11,8 +11,9 @@
 //           font for the screen's pixel ratio (window_font.h), how the
 //           controls read through a screen reader (accessibility.h) and
 //           what it is told as the drill shows something new (notices.h),
-//           and the keeper that undoes a maximize from a Wayland title bar
-//           (unmaximized.h).
+//           the keeper that undoes a maximize from a Wayland title bar
+//           (unmaximized.h), and with --follow the list following its
+//           folder (folder_follower.h).
 //   app/    main: the command line and the folder chooser, the application
 //           and its title, where the window opens and Qt's messages until
 //           it does (display.h), the words on the terminal in the learner's
