@@ -133,28 +133,15 @@ void FileListBox::changeRows(std::vector<drill::RowChange> changes)
     // The top row followed through the changes by its name, not its number.
     const QModelIndex topIndex = indexAt(QPoint(0, 0));
     std::size_t top = topIndex.isValid() ? static_cast<std::size_t>(topIndex.row()) : 0;
-    QItemSelectionModel* selection = selectionModel();
+    // The current name needs no care here: in single selection a view hands
+    // a removed current item, selected, to the row after it, or to the one
+    // before at the end, and the names that replace it come in after it.
     for (drill::RowChange& change : changes) {
         if (change.kind == drill::RowChange::Kind::Insert) {
             if (topIndex.isValid() && change.row <= top)
                 top += change.names.size();
             names->insertNames(change.row, std::move(change.names));
             continue;
-        }
-        const QModelIndex current = currentIndex();
-        const auto row = static_cast<std::size_t>(current.row());
-        if (current.isValid() && row >= change.row && row < change.row + change.count) {
-            // Qt would hand the current item to the row before; and the
-            // selection goes with it, as a learner's click would take it.
-            const std::size_t after = change.row + change.count;
-            const int next = after < static_cast<std::size_t>(names->rowCount()) ? static_cast<int>(after)
-                                                                                 : static_cast<int>(change.row) - 1;
-            if (next >= 0) {
-                const QItemSelectionModel::SelectionFlags flags = selection->isSelected(current)
-                    ? QItemSelectionModel::ClearAndSelect
-                    : QItemSelectionModel::NoUpdate;
-                selection->setCurrentIndex(names->index(next), flags);
-            }
         }
         if (top >= change.row + change.count)
             top -= change.count;

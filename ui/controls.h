@@ -107,7 +107,7 @@ public:
     // Applies the changes to the list's FileNameModel, keeping the name at
     // the top of the view there and the current name current; when the
     // current name goes, the next one becomes current, the one before it
-    // at the end.
+    // at the end (the list allows one selected name).
     void changeRows(std::vector<drill::RowChange> changes);
 
 Q_SIGNALS:
