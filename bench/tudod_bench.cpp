@@ -365,7 +365,7 @@ void benchRelisting(const fs::path& root)
         start = Clock::now();
         std::vector<std::string> fresh;
         std::string path;
-        drill::listFollowed({}, path, nullptr, order, fresh);
+        drill::listFollowed({}, drill::HeldFolder::working(), path, nullptr, order, fresh);
         changes += drill::rowChanges(shown, fresh).size();
         againTimes.push_back(millisecondsSince(start));
         if (listed.size() != 10000 || fresh.size() != 10000)

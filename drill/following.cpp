@@ -109,18 +109,37 @@ std::string pathOf(int fd)
 
 } // namespace
 
-Following::Listed listFollowed(const Following::Listing& listing, std::string& path, FolderWatch* watch,
-                               const FileNameOrder& order, std::vector<std::string>& names)
+HeldFolder HeldFolder::working()
+{
+    return {.descriptor = [] { return ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); },
+            .hold =
+                [](int folder) {
+                    const bool held = ::fchdir(folder) == 0;
+                    ::close(folder);
+                    return held;
+                }};
+}
+
+Following::Listed listFollowed(const Following::Listing& listing, const HeldFolder& folder, std::string& path,
+                               FolderWatch* watch, const FileNameOrder& order, std::vector<std::string>& names)
 {
     names.clear();
-    const char* const where = listing.reopen ? path.c_str() : ".";
-    const int fd = (listing.reopen && path.empty()) ? -1 : ::open(where, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    int fd = -1;
+    if (listing.reopen) {
+        fd = path.empty() ? -1 : ::open(path.c_str(), kFlags);
+        const int own = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0 || !folder.hold(own)) {
+            if (fd >= 0)
+                ::close(fd);
+            return {.found = false, .watched = false};
+        }
+    } else if (const int held = folder.descriptor(); held >= 0) {
+        fd = ::openat(held, ".", kFlags);
+        ::close(held);
+    }
     if (fd < 0)
         return {.found = false, .watched = false};
-    if (listing.reopen && ::fchdir(fd) != 0) {
-        ::close(fd);
-        return {.found = false, .watched = false};
-    }
     if (path.empty())
         path = pathOf(fd);
     const bool watched = listing.watch && watch != nullptr && watch->watch(fd);

@@ -12,6 +12,7 @@
 #include "drill/folder_watch.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,13 +81,25 @@ private:
     Clock::time_point due_;
 };
 
-// One listing of the followed folder, on the listing's thread. The folder
-// is the working one; opened again at path it becomes the working one, so
-// that its names open there. path is the folder's absolute path, taken from
-// the folder itself at the first listing, where it is empty. The watch,
-// when asked for, is set before the folder is read, so that no change falls
-// between them.
-Following::Listed listFollowed(const Following::Listing& listing, std::string& path, FolderWatch* watch,
-                               const FileNameOrder& order, std::vector<std::string>& names);
+// Where the followed folder is held, for its listings; used on the
+// listing's thread.
+struct HeldFolder {
+    // A descriptor of the folder held, which the listing closes; -1 for none.
+    std::function<int()> descriptor;
+    // Holds the folder opened again at its path from now on, by its own
+    // descriptor, so that its names open there; false where it cannot.
+    std::function<bool(int folder)> hold;
+
+    // The working folder, held by changing into it.
+    static HeldFolder working();
+};
+
+// One listing of the followed folder, on the listing's thread; opened again
+// at path, the folder found there is held from then on. path is the
+// folder's absolute path, taken from the folder itself at the first
+// listing, where it is empty. The watch, when asked for, is set before the
+// folder is read, so that no change falls between them.
+Following::Listed listFollowed(const Following::Listing& listing, const HeldFolder& folder, std::string& path,
+                               FolderWatch* watch, const FileNameOrder& order, std::vector<std::string>& names);
 
 } // namespace drill

@@ -373,9 +373,10 @@ TEST(ListFollowed, WatchesThenListsTheWorkingFolder)
     dir.write("a.txt~", "");
     FakeWatch watch;
     const drill::FileNameOrder order("C");
+    const drill::HeldFolder working = drill::HeldFolder::working();
     Names names;
     std::string path;
-    const Following::Listed listed = drill::listFollowed({.watch = true}, path, &watch, order, names);
+    const Following::Listed listed = drill::listFollowed({.watch = true}, working, path, &watch, order, names);
     EXPECT_TRUE(listed.found);
     // Its path, for when it is replaced, from the folder itself.
     EXPECT_EQ(path, std::filesystem::canonical(dir.path()).string());
@@ -384,12 +385,12 @@ TEST(ListFollowed, WatchesThenListsTheWorkingFolder)
     EXPECT_EQ(watch.watches, 1);
 
     watch.grant = false;
-    EXPECT_FALSE(drill::listFollowed({.watch = true}, path, &watch, order, names).watched);
+    EXPECT_FALSE(drill::listFollowed({.watch = true}, working, path, &watch, order, names).watched);
     EXPECT_EQ(names, (Names{"a.txt", "b.txt"}));
     // A watch already set is kept.
-    EXPECT_TRUE(drill::listFollowed({}, path, &watch, order, names).watched);
+    EXPECT_TRUE(drill::listFollowed({}, working, path, &watch, order, names).watched);
     EXPECT_EQ(watch.watches, 2);
-    EXPECT_TRUE(drill::listFollowed({.watch = true}, path, nullptr, order, names).found);
+    EXPECT_TRUE(drill::listFollowed({.watch = true}, working, path, nullptr, order, names).found);
 }
 
 TEST(ListFollowed, AReplacedFolderIsOpenedAtItsPathAndMadeTheWorkingOne)
@@ -405,14 +406,16 @@ TEST(ListFollowed, AReplacedFolderIsOpenedAtItsPathAndMadeTheWorkingOne)
     dir.write("questions/new.txt", "");
     FakeWatch watch;
     const drill::FileNameOrder order("C");
+    const drill::HeldFolder working = drill::HeldFolder::working();
     Names names;
     std::string path;
-    EXPECT_TRUE(drill::listFollowed({}, path, &watch, order, names).found);
+    EXPECT_TRUE(drill::listFollowed({}, working, path, &watch, order, names).found);
     EXPECT_TRUE(names.empty());
     // The folder held was removed: it has no path of its own.
     EXPECT_EQ(path, "");
     path = folder.string();
-    const Following::Listed listed = drill::listFollowed({.reopen = true, .watch = true}, path, &watch, order, names);
+    const Following::Listed listed =
+        drill::listFollowed({.reopen = true, .watch = true}, working, path, &watch, order, names);
     EXPECT_TRUE(listed.found);
     EXPECT_EQ(names, Names{"new.txt"});
     EXPECT_EQ(watch.watchedNames, Names{"new.txt"});
@@ -420,7 +423,7 @@ TEST(ListFollowed, AReplacedFolderIsOpenedAtItsPathAndMadeTheWorkingOne)
 
     std::filesystem::current_path(dir.path());
     std::filesystem::remove_all(folder);
-    EXPECT_FALSE(drill::listFollowed({.reopen = true, .watch = true}, path, &watch, order, names).found);
+    EXPECT_FALSE(drill::listFollowed({.reopen = true, .watch = true}, working, path, &watch, order, names).found);
     EXPECT_TRUE(names.empty());
 }
 

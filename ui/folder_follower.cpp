@@ -14,9 +14,10 @@ constexpr std::size_t kPieceRows = 1000;
 
 } // namespace
 
-FolderFollower::FolderFollower(FileListBox* list, std::unique_ptr<drill::FolderWatch> watch,
+FolderFollower::FolderFollower(FileListBox* list, drill::HeldFolder folder, std::unique_ptr<drill::FolderWatch> watch,
                                std::shared_ptr<const drill::FileNameOrder> order, QObject* parent)
-    : QObject(parent), list_(list), watch_(std::move(watch)), order_(std::move(order)), following_(*this),
+    : QObject(parent), list_(list), folder_(std::move(folder)), watch_(std::move(watch)), order_(std::move(order)),
+      following_(*this),
       // A listing's finish throws nothing for the error box: it says nothing.
       reads_(BackgroundReads::Kind::Quiet, [](const std::function<void()>& step) { step(); })
 {
@@ -66,8 +67,8 @@ void FolderFollower::list(drill::Following::Listing listing)
     };
     auto result = std::make_shared<Listed>(Listed{{}, {}, path_});
     reads_.start(
-        [result, watch = watch_, order = order_, listing] {
-            result->listed = drill::listFollowed(listing, result->path, watch.get(), *order, result->names);
+        [result, folder = folder_, watch = watch_, order = order_, listing] {
+            result->listed = drill::listFollowed(listing, folder, result->path, watch.get(), *order, result->names);
         },
         [this, result](std::exception_ptr failure) {
             // Out of memory, say: the list stays as it is until the next change.

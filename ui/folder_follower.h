@@ -34,8 +34,8 @@ public:
     // The longest a batch of rows holds the event loop, roughly.
     static constexpr std::chrono::milliseconds kBatch{20};
 
-    // The folder is the working one; watch may be none.
-    FolderFollower(FileListBox* list, std::unique_ptr<drill::FolderWatch> watch,
+    // watch may be none.
+    FolderFollower(FileListBox* list, drill::HeldFolder folder, std::unique_ptr<drill::FolderWatch> watch,
                    std::shared_ptr<const drill::FileNameOrder> order, QObject* parent = nullptr);
     ~FolderFollower() override;
 
@@ -62,6 +62,7 @@ private:
     void applyBatch();
 
     FileListBox* list_;
+    drill::HeldFolder folder_;
     std::shared_ptr<drill::FolderWatch> watch_;
     std::shared_ptr<const drill::FileNameOrder> order_;
     // Where the folder is looked for when it has been replaced: its path at

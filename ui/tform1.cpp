@@ -326,7 +326,8 @@ void TForm1::followFolder(std::unique_ptr<drill::FolderWatch> watch, std::shared
 {
     if (follower_ != nullptr)
         return;
-    follower_ = new FolderFollower(FileListBox1, std::move(watch), std::move(order), this);
+    follower_ =
+        new FolderFollower(FileListBox1, drill::HeldFolder::working(), std::move(watch), std::move(order), this);
     if (listFilled_ && !listing_)
         follower_->start();
     else
