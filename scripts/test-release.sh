@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs `make test` of this checkout's HEAD in a fresh root of another Debian
 # release, as a newcomer there would: a minimal root holding only g++, cmake,
-# git and make, a clone of the checkout, and `make test` as root with no
+# git and make, a clone of the checkout in root's home, and `make test` as root with no
 # display and no standard input.
 #
 #   scripts/test-release.sh 13      # Debian 13 (trixie)
@@ -94,8 +94,8 @@ find "$debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$run/debs" {} +
 flock -u 9
 
 # The root: the base, apt's sources anew, the packages of earlier runs, and
-# the clone, where the tests' unprivileged learner can read it (not in
-# root's home, which only root may enter); then `make test` in it, whose
+# the clone in root's home, mode 700, where a newcomer's lands, which the
+# tests' unprivileged learner may not enter; then `make test` in it, whose
 # status is kept so that the hooks after it still run; then the packages it
 # fetched, but those the mirror no longer has. mmdebstrap mounts /proc, /sys
 # and /dev in the root for the hooks, keeps services from starting and
@@ -107,12 +107,13 @@ mmdebstrap --quiet --variant=custom --skip=update \
     --setup-hook="sync-in $run/debs /var/cache/apt/archives/" \
     --customize-hook='rm -f "$1/etc/hostname"' \
     --customize-hook='[ ! -c /dev/fuse ] || [ -e "$1/dev/fuse" ] || mknod -m 666 "$1/dev/fuse" c 10 229' \
-    --customize-hook='git clone -q --no-hardlinks --no-checkout "'"$checkout"'" "$1/src/tudod" &&
-        git -C "$1/src/tudod" checkout -q --detach '"$commit" \
+    --customize-hook='chmod 700 "$1/root" &&
+        git clone -q --no-hardlinks --no-checkout "'"$checkout"'" "$1/root/tudod" &&
+        git -C "$1/root/tudod" checkout -q --detach '"$commit" \
     --customize-hook='status=0
         chroot "$1" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            sh -c "cd /src/tudod && make test" </dev/null || status=$?
+            sh -c "cd /root/tudod && make test" </dev/null || status=$?
         echo "$status" >"'"$run"'/status"' \
     --customize-hook='chroot "$1" apt-get -q autoclean >/dev/null 2>&1 || true' \
     --customize-hook="sync-out /var/cache/apt/archives $run/debs.out" \
