@@ -6,6 +6,11 @@
 #
 #   scripts/test-release.sh 13      # Debian 13 (trixie)
 #   scripts/test-release.sh 12      # Debian 12 (bookworm)
+#   scripts/test-release.sh --autopkgtest 12|13
+#
+# --autopkgtest runs `make autopkgtest` there in place of `make test`: the
+# package built there, installed and tested by autopkgtest, on either
+# release, this machine's own too, which it leaves unchanged.
 #
 # mmdebstrap makes the roots. The packages come from the mirror this
 # machine's own apt sources name, read at run time. The base root is a
@@ -16,7 +21,12 @@
 # fetch them again.
 set -eu
 
-release=${1:?usage: $0 12|13}
+target=test
+if [ "${1:-}" = --autopkgtest ]; then
+    target=autopkgtest
+    shift
+fi
+release=${1:?usage: $0 [--autopkgtest] 12|13}
 case $release in
 12) suite=bookworm ;;
 13) suite=trixie ;;
@@ -27,12 +37,13 @@ case $release in
 esac
 
 here=$(. /etc/os-release && echo "${VERSION_ID:-}")
-if [ "$here" = "$release" ]; then
+if [ "$here" = "$release" ] && [ "$target" = test ]; then
     echo "This machine runs Debian $release: \`make test\` has tested it; nothing more to do."
     exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
+    [ "$target" = test ] || set -- "--$target" "$@"
     exec sudo "$0" "$@"
 fi
 
@@ -101,7 +112,7 @@ flock -u 9
 # and /dev in the root for the hooks, keeps services from starting and
 # removes its mounts at the end. Its /dev has no FUSE device, which the
 # slow-share check mounts with: the machine's is made there where it has one.
-echo "Debian $release root in $run/root, from $base; testing $commit"
+echo "Debian $release root in $run/root, from $base; make $target of $commit"
 mmdebstrap --quiet --variant=custom --skip=update \
     --setup-hook='mmtarfilter "--path-exclude=/dev/*" <"'"$run"'/base.tar" | tar -C "$1" -x' \
     --setup-hook="sync-in $run/debs /var/cache/apt/archives/" \
@@ -111,9 +122,9 @@ mmdebstrap --quiet --variant=custom --skip=update \
         git clone -q --no-hardlinks --no-checkout "'"$checkout"'" "$1/root/tudod" &&
         git -C "$1/root/tudod" checkout -q --detach '"$commit" \
     --customize-hook='status=0
-        chroot "$1" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+        chroot "$1" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" TUDOD_THROWAWAY_ROOT=1 \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            sh -c "cd /root/tudod && make test" </dev/null || status=$?
+            sh -c "cd /root/tudod && make '"$target"'" </dev/null || status=$?
         echo "$status" >"'"$run"'/status"' \
     --customize-hook='chroot "$1" apt-get -q autoclean >/dev/null 2>&1 || true' \
     --customize-hook="sync-out /var/cache/apt/archives $run/debs.out" \
@@ -127,8 +138,8 @@ find "$run/debs.out" -maxdepth 1 -name '*.deb' -exec mv -t "$debs" {} +
 flock -u 9
 
 if [ "$status" -eq 0 ]; then
-    echo "Debian $release: make test passed"
+    echo "Debian $release: make $target passed"
 else
-    echo "Debian $release: make test failed (exit status $status)"
+    echo "Debian $release: make $target failed (exit status $status)"
 fi
 exit "$status"
