@@ -18,7 +18,8 @@
 # it is a week old; every run unpacks it into a fresh root, which is removed
 # afterwards (TUDOD_KEEP_ROOT=1 keeps it). The packages that `make test`
 # installs in the root are kept beside it, so that a second run does not
-# fetch them again.
+# fetch them again. JOBS, where it is set, is the number of build jobs
+# there too.
 set -eu
 
 target=test
@@ -123,7 +124,7 @@ mmdebstrap --quiet --variant=custom --skip=update \
         git -C "$1/root/tudod" checkout -q --detach '"$commit" \
     --customize-hook='status=0
         chroot "$1" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" TUDOD_THROWAWAY_ROOT=1 \
-            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+            '"${JOBS:+JOBS=$JOBS}"' PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             sh -c "cd /root/tudod && make '"$target"'" </dev/null || status=$?
         echo "$status" >"'"$run"'/status"' \
     --customize-hook='chroot "$1" apt-get -q autoclean >/dev/null 2>&1 || true' \
