@@ -43,7 +43,7 @@ run: deps-run build
 # `make check` runs those that need no more than the build, as the
 # package's build does (debian/rules).
 check: build-tests
-	ctest --preset default -LE '^(desktop|package)$$'
+	ctest --preset default -LE 'desktop|package'
 
 # The plain suite runs last, so that its summary closes the output.
 test: format-check build-tests
