@@ -39,14 +39,21 @@ if [ "${3:-}" != --in-namespace ]; then
         echo "skip: this system has no user $learner"
         exit 77
     fi
-    if ! why=$(unshare --pid --fork --mount-proc true 2>&1); then
+    # unshare's --mount-proc would first make every mount private, which a
+    # chroot refuses (its root is no mount point): /proc alone is, below.
+    if ! why=$(unshare --pid --fork --mount --propagation unchanged \
+        sh -c 'mount --make-private /proc && mount -t proc proc /proc' 2>&1); then
         echo "skip: no PID namespace of its own to run in: $why"
         exit 77
     fi
     # Should the check itself be ended (ctest's timeout), the namespace
     # ends with it.
-    exec unshare --pid --fork --mount-proc --kill-child "$BASH" "$0" "$tudod" "$examples" --in-namespace
+    exec unshare --pid --fork --mount --propagation unchanged --kill-child "$BASH" "$0" "$tudod" "$examples" \
+        --in-namespace
 fi
+
+# The namespace's own /proc, mounted where no other mount namespace sees it.
+mount --make-private /proc && mount -t proc proc /proc || exit 1
 
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 source "$here/checks.sh"
