@@ -43,6 +43,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The test program stands where an installed one would, in bin/ of a
+// layout of its own with the examples, the build's catalogues and the
+// learner's locales beside it; the learner's run is of a copy of that
+// layout (tests/learners_copy.sh).
+fs::path layoutPath(const char* fromProgram)
+{
+    return fs::read_symlink("/proc/self/exe").parent_path() / fromProgram;
+}
+
 struct Outcome {
     int status = -1;
     std::string out;
@@ -270,7 +279,7 @@ protected:
             if (how.display == Display::Unreachable)
                 ::setenv("DISPLAY", ":65534", 1);
             if (!how.locale.empty()) {
-                ::setenv("LOCPATH", TUDOD_TEST_LOCALES, 1);
+                ::setenv("LOCPATH", layoutPath(TUDOD_TEST_LOCALES_FROM_PROGRAM).c_str(), 1);
                 ::setenv("LANG", how.locale.c_str(), 1);
                 ::setenv("LC_ALL", how.locale.c_str(), 1);
                 ::unsetenv("LANGUAGE");
@@ -293,8 +302,7 @@ protected:
             };
             const int status = tudod::run(static_cast<int>(argv.size() - 1), argv.data(), tudod::RunMode::Normal,
                                           how.qtsChooser ? tudod::FolderChooser(tudod::chooseFolderWithDialog)
-                                                         : tudod::FolderChooser(answers),
-                                          TUDOD_BUILD_CATALOGUES);
+                                                         : tudod::FolderChooser(answers));
             std::fflush(nullptr);
             ::_exit(status);
         }
@@ -350,13 +358,6 @@ TEST_F(StartTest, FolderArgument)
         {"a missing folder", noDisplay({"nincs"}), 2, "",
          "tudod: cannot open folder 'nincs': No such file or directory\n"},
         {"a plain file", noDisplay({"file.txt"}), 2, "", "tudod: cannot open folder 'file.txt': Not a directory\n"},
-        {"a folder without the execute bit", asLearner(noDisplay({"zart"})), 2, "",
-         "tudod: cannot open folder 'zart': Permission denied\n"},
-        {"a folder that can be entered but not read", asLearner(noDisplay({"olvashatatlan"})), 2, "",
-         "tudod: cannot open folder 'olvashatatlan': Permission denied\n"},
-        {"started in a folder that cannot be read: the empty list",
-         asLearner(startedIn("olvashatatlan", offscreen({}))), 0,
-         "title: Tudod a Vartonit?\nleft to right\nlist:\nbox: List index out of bounds (-1)\ntask: \n", ""},
         {"an empty name", noDisplay({""}), 2, "", "tudod: cannot open folder '': No such file or directory\n"},
         {"a name not in UTF-8, byte for byte", noDisplay({"k\xe9rd\xe9s"}), 2, "",
          "tudod: cannot open folder 'k\xe9rd\xe9s': No such file or directory\n"},
@@ -368,16 +369,6 @@ TEST_F(StartTest, FolderArgument)
         SCOPED_TRACE(row.name);
         expect(start(row.how), row);
     }
-}
-
-// The child gives up root's power over files before the program starts, so
-// that the folder thread and the pose both meet the mode bits.
-TEST_F(StartTest, AFileTheLearnerMayNotReadIsListedAndRefused)
-{
-    const Case row{"posing it shows the error box", asLearner(offscreen({"tiltott"})), 0,
-                   "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\nbox: File access denied.\ntask: \n",
-                   ""};
-    expect(start(row.how), row);
 }
 
 TEST_F(StartTest, OptionsNeedNoDisplay)
@@ -567,8 +558,9 @@ TEST_F(StartTest, HelpNamesTheArgumentTheOptionsAndTheFileFormat)
 }
 
 // The words on the terminal follow the learner's locale; the catalogues are
-// the build's own in every case, so an English row shows that they are
-// left alone where the locale is not Hungarian.
+// the layout's in every case, found as the program finds its own, so an
+// English row shows that they are left alone where the locale is not
+// Hungarian.
 TEST_F(StartTest, TheTerminalSpeaksTheLearnersLanguage)
 {
     const std::string none = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
@@ -626,14 +618,13 @@ TEST_F(StartTest, TheMenusChooser)
     const std::string missing = (base_ / "nincs").string();
     const std::string kerdesek = (base_ / "kerdesek").string();
     const std::string empty = (base_ / "ures").string();
-    const std::string unreadable = (base_ / "olvashatatlan").string();
     const std::string askedAgain = "chooser at: " + empty + "\n";
     const std::string askedAtTheParent = "chooser at: " + base_.string() + "\n";
     // The test program stands where an installed one would, with examples
     // beside it: the box names them.
     const std::string noQuestions = "box: Ebben a mappában nincs kérdésfájl (.txt):\n" + empty
         + "\n\nVálassz egy másik mappát!\n\nPéldakérdéseket itt találsz:\n"
-        + fs::canonical(TUDOD_TEST_EXAMPLES).string() + "\n";
+        + fs::canonical(layoutPath(TUDOD_EXAMPLES_FROM_PROGRAM)).string() + "\n";
     const Case cases[] = {
         {"Cancel: no window, status 0", offscreen({"--choose-folder"}), 0, asked, ""},
         {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, {kerdesek}), 0,
@@ -643,8 +634,6 @@ TEST_F(StartTest, TheMenusChooser)
          asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n" + askedAtTheParent
              + kWindowInKerdesek,
          ""},
-        {"a choice that can be entered but not read: the same", asLearner(offscreen({"--choose-folder"}, {unreadable})),
-         0, asked + "box: Cannot open folder '" + unreadable + "': Permission denied.\n" + askedAtTheParent, ""},
         {"a choice without question files: the box, asked again there; the next choice is drilled",
          offscreen({"--choose-folder"}, {empty, kerdesek}), 0, asked + noQuestions + askedAgain + kWindowInKerdesek,
          ""},
@@ -655,6 +644,55 @@ TEST_F(StartTest, TheMenusChooser)
          asked + "box: A(z) „" + missing + "” mappa nem nyitható meg: Nincs ilyen fájl vagy könyvtár.\n"
              + askedAtTheParent + noQuestions + askedAgain,
          ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+}
+
+// The cases that meet the mode bits: the child gives up root's power over
+// files before the program starts, so that the folder thread and the pose
+// both meet them; as root it becomes the unprivileged learner, so these
+// run in a ctest test of their own, from a copy of the layout that the
+// learner can read (tests/start/CMakeLists.txt).
+class AsLearner : public StartTest {};
+
+TEST_F(AsLearner, FoldersTheLearnerMayNotRead)
+{
+    const Case cases[] = {
+        {"a folder without the execute bit", asLearner(noDisplay({"zart"})), 2, "",
+         "tudod: cannot open folder 'zart': Permission denied\n"},
+        {"a folder that can be entered but not read", asLearner(noDisplay({"olvashatatlan"})), 2, "",
+         "tudod: cannot open folder 'olvashatatlan': Permission denied\n"},
+        {"started in a folder that cannot be read: the empty list",
+         asLearner(startedIn("olvashatatlan", offscreen({}))), 0,
+         "title: Tudod a Vartonit?\nleft to right\nlist:\nbox: List index out of bounds (-1)\ntask: \n", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+}
+
+TEST_F(AsLearner, AFileTheLearnerMayNotReadIsListedAndRefused)
+{
+    const Case row{"posing it shows the error box", asLearner(offscreen({"tiltott"})), 0,
+                   "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\nbox: File access denied.\ntask: \n",
+                   ""};
+    expect(start(row.how), row);
+}
+
+// The Hungarian row reads the catalogues and the locale as the learner.
+TEST_F(AsLearner, TheMenusChooserOnAFolderThatCannotBeRead)
+{
+    const std::string asked = "chooser at: " + (base_ / "home").string() + "\n";
+    const std::string askedAtTheParent = "chooser at: " + base_.string() + "\n";
+    const std::string unreadable = (base_ / "olvashatatlan").string();
+    const Case cases[] = {
+        {"a choice that can be entered but not read: the error box, asked again at its parent",
+         asLearner(offscreen({"--choose-folder"}, {unreadable})), 0,
+         asked + "box: Cannot open folder '" + unreadable + "': Permission denied.\n" + askedAtTheParent, ""},
         {"Hungarian: the reason in it too",
          inLocale("hu_HU.UTF-8", asLearner(offscreen({"--choose-folder"}, {unreadable}))), 0,
          asked + "box: A(z) „" + unreadable + "” mappa nem nyitható meg: Engedély megtagadva.\n" + askedAtTheParent,
