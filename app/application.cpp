@@ -124,6 +124,10 @@ void keepNoSettings()
 
 QString chooseFolderWithDialog(const QString& startFolder)
 {
+    // Set before the dialog is made: the option alone comes too late, once
+    // the desktop's dialog is made behind it (GTK's writes its state, its
+    // recent files, and through dconf whatever it reads).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QFileDialog dialog(nullptr, captions::kChooseFolder, startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
