@@ -14,6 +14,7 @@
 #include "ui/tform1.h"
 #include "ui/unmaximized.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -131,9 +132,13 @@ QString chooseFolderWithDialog(const QString& startFolder)
     QFileDialog dialog(nullptr, captions::kChooseFolder, startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
-    // ReadOnly greys its New Folder out; a button that can never work goes.
+    // ReadOnly greys its New Folder button out and leaves renaming and
+    // deleting disabled; a button that can never work goes, and the menu's
+    // New Folder with it.
     if (auto* newFolder = dialog.findChild<QWidget*>(QStringLiteral("newFolderButton")))
         newFolder->hide();
+    if (auto* newFolder = dialog.findChild<QAction*>(QStringLiteral("qt_new_folder_action")))
+        newFolder->setEnabled(false);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();
