@@ -119,6 +119,23 @@ void allowWritingDevices(int ruleset)
     }
 }
 
+// dconf's flag file, which every GSettings reader of the session opens
+// read-write and maps, to hear of changes; it writes a zero byte past the
+// flag to make sure the map is backed. GTK reads the desktop's theme and
+// text size so on Wayland, where Qt's GTK theme asks for them: refused,
+// dconf would print its complaint dozens of times. The file alone, where
+// the session has it (the desktop made it at login); nothing is made.
+void allowDconfsFlag(int ruleset)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/')
+        return;
+    const std::string flag = std::string(runtime) + "/dconf/user";
+    struct stat st = {};
+    if (::lstat(flag.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        allowOn(ruleset, kWriteFile, flag.c_str());
+}
+
 int threadCount()
 {
     int count = 0;
@@ -216,6 +233,7 @@ Confinement confineToReading(const char* writableFolder)
         return confinement;
     const int fd = static_cast<int>(ruleset);
     allowWritingDevices(fd);
+    allowDconfsFlag(fd);
     if (abi >= 4) {
         for (const std::uint16_t port :
              sessionTcpPorts(std::getenv("DISPLAY"), std::getenv("DBUS_SESSION_BUS_ADDRESS"))) {

@@ -44,7 +44,7 @@ else
 libgtest-dev xvfb xauth x11-utils x11-apps xdotool libx11-dev openbox strace clang clang-format-19 libclang-rt-$clang-dev \
 desktop-file-utils appstream dpkg-dev debhelper file lintian man-db qt6-translations-l10n librsvg2-bin imagemagick weston \
 xwayland qt6-wayland gettext locales libc-l10n python3-fusepy fuse3 dbus-x11 gdb \
-dbus at-spi2-core libglib2.0-bin"
+dbus at-spi2-core libglib2.0-bin qt6-gtk-platformtheme dconf-service"
 fi
 
 missing=""

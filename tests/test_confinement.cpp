@@ -94,6 +94,8 @@ struct Outcome {
     int devNull = -1;
     int otherDevice = -1;
     int sharedMemory = -1;
+    int dconfsFlag = -1;
+    int besideDconfsFlag = -1;
     bool readsAndLists = false;
 };
 
@@ -111,6 +113,12 @@ Outcome confineThenStartThreads(const std::filesystem::path& folder)
         return outcome;
     ::setenv("DISPLAY", ("127.0.0.1:" + std::to_string(display - 6000) + ".0").c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("tcp:host=127.0.0.1,port=" + std::to_string(bus)).c_str(), 1);
+    // A runtime folder where dconf keeps its flag, as a desktop has it.
+    const std::filesystem::path runtime = folder / "runtime";
+    std::filesystem::create_directories(runtime / "dconf");
+    if (makeFile(runtime / "dconf" / "user") != 0 || makeFile(runtime / "dconf" / "other") != 0)
+        return outcome;
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
     outcome.confinement = tudod::confineToReading();
     outcome.mainThread = makeFile(folder / "main");
@@ -135,6 +143,8 @@ Outcome confineThenStartThreads(const std::filesystem::path& folder)
         outcome.devNull = openForWriting("/dev/null");
         outcome.otherDevice = openForWriting("/dev/zero");
         outcome.sharedMemory = makeFile("/dev/shm/tudod-confinement-" + std::to_string(::getpid()));
+        outcome.dconfsFlag = openForWriting((runtime / "dconf" / "user").c_str());
+        outcome.besideDconfsFlag = openForWriting((runtime / "dconf" / "other").c_str());
     });
     DIR* listing = ::opendir(folder.c_str());
     const int file = ::open((folder / "question.txt").c_str(), O_RDONLY);
@@ -194,6 +204,8 @@ TEST(Confinement, MadeBeforeTheFirstThreadItHoldsForEveryThread)
     EXPECT_EQ(outcome.devNull, 0);
     EXPECT_EQ(outcome.otherDevice, EACCES);
     EXPECT_EQ(outcome.sharedMemory, EACCES);
+    EXPECT_EQ(outcome.dconfsFlag, 0);
+    EXPECT_EQ(outcome.besideDconfsFlag, EACCES);
     for (const char* name : {"main", "reader", "deaf", "started"})
         EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
 }
