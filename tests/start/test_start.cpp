@@ -814,8 +814,9 @@ TEST_F(StartTest, ABareSessionIsSetUpBeforeQtStarts)
 } // namespace
 
 // Where the session has a bus, by its address or in its runtime folder,
-// the program keeps it; elsewhere libdbus is told that there is none.
-TEST(BareSession, TheBusIsKeptWhereThereIsOne)
+// the program keeps it; elsewhere libdbus is told that there is none. The
+// same for dconf.
+TEST(BareSession, WhatTheSessionHasIsKept)
 {
     const std::filesystem::path runtime =
         std::filesystem::temp_directory_path() / ("tudod-bus-" + std::to_string(::getpid()));
@@ -835,5 +836,14 @@ TEST(BareSession, TheBusIsKeptWhereThereIsOne)
     EXPECT_EQ(tudod::sessionBusInPlace("", ""), "disabled:");
     EXPECT_EQ(tudod::sessionBusInPlace(nullptr, nullptr), "disabled:");
     ::close(bus);
+    // dconf's flag file, where the desktop made it; elsewhere GSettings
+    // reads from memory, unless the learner chose a back end.
+    std::filesystem::create_directories(runtime / "dconf");
+    std::ofstream(runtime / "dconf" / "user") << "\0\0";
+    EXPECT_EQ(tudod::gsettingsBackendInPlace(nullptr, withBus.c_str()), "");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace("", withBus.c_str()), "");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace(nullptr, withoutBus.c_str()), "memory");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace(nullptr, nullptr), "memory");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace("dconf", nullptr), "");
     std::filesystem::remove_all(runtime);
 }
