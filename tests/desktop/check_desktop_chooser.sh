@@ -107,7 +107,7 @@ for desktop in GNOME XFCE; do
             dbus-run-session -- bash "$0" --case "$tudod" "$folder" "$desktop" "$action" "$log" >>"$log.services" 2>&1
         status=$?
         said=$(cat "$log.said" 2>/dev/null)
-        [ -n "$said" ] && sed "s/^/# /" <<<"$said"
+        [ -n "$said" ] && printf '%s\n' "$said" | sed 's/^/# /'
         what="the chooser cancelled"
         [ "$action" = choose ] && what="a folder chosen and drilled"
         check "$desktop, $what: nothing written or printed" test "$status" -eq 0 -a -z "$said"
