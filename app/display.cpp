@@ -137,8 +137,8 @@ extern "C" void endWithoutWindow(int)
 
 // In a bare session Qt's stand-in runtime folder is one in /proc, which
 // cannot be made (app/bare_session.cpp); Qt says so twice, naming it, as a
-// warning and as a critical message with the reason. The
-// program runs as well without, and the learner has nothing to do about it.
+// warning and as a critical message with the reason. The program runs as
+// well without, and the learner has nothing to do about it.
 bool isOfTheStandInRuntimeFolder(QtMsgType type, const QString& text)
 {
     return (type == QtWarningMsg || type == QtCriticalMsg) && text.startsWith(QLatin1StringView("QStandardPaths: "))
