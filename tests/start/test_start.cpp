@@ -778,7 +778,14 @@ TEST_F(StartTest, ConfinedBeforeItsFirstThread)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     if (outcome.out == kWindowInKerdesek + "threads when confined: 0\n")
         GTEST_SKIP() << "this kernel has no Landlock";
-    EXPECT_EQ(outcome.out, kWindowInKerdesek + "threads when confined: 1\n");
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer's run time has a thread of its own before the
+    // program's first instruction.
+    const std::string threads = "2";
+#else
+    const std::string threads = "1";
+#endif
+    EXPECT_EQ(outcome.out, kWindowInKerdesek + "threads when confined: " + threads + "\n");
 }
 
 // Once the window is up, a fault ends the program as an abort, as a
