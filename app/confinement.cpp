@@ -98,11 +98,11 @@ bool allowOn(int ruleset, std::uint64_t rights, const char* path)
     return added;
 }
 
-// The device files that Qt's start and its libraries open for writing,
-// though they write nothing to a file: /dev/null (GLib's and Qt's
-// children's standard streams), and a graphics driver's nodes, which
-// Mesa opens read-write wherever it draws. Each alone, as a file: never
-// /dev itself or /dev/shm, where files are made.
+// The device files that Qt's libraries may open for writing, though that
+// makes or changes no file: /dev/null (the standard streams of a child
+// that GLib spawns), and a graphics driver's nodes, which Mesa opens
+// read-write wherever it draws. Each alone, as a file: never /dev itself
+// or /dev/shm, where files are made (HACKING.md, "The confinement").
 void allowWritingDevices(int ruleset)
 {
     const auto allowDevice = [ruleset](const std::string& path) {
