@@ -175,6 +175,14 @@ void reportWindow()
 
 void reportWindowOnceRunning()
 {
+    // A thread started as the application is made, as Qt's X event thread
+    // is, which the offscreen platform has not: a confinement made only
+    // after that would count it.
+    if (hooks.confinement)
+        std::thread([] {
+            for (;;)
+                ::pause();
+        }).detach();
     if (hooks.sessionAtQtsStart) {
         std::printf("at Qt's start: TMPDIR=%s DBUS_SESSION_BUS_ADDRESS=%s\n", orUnset(std::getenv("TMPDIR")),
                     orUnset(std::getenv("DBUS_SESSION_BUS_ADDRESS")));
