@@ -14,6 +14,7 @@
 #include "ui/tform1.h"
 #include "ui/unmaximized.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,24 @@ void keepNoSettings()
 
 QString chooseFolderWithDialog(const QString& startFolder)
 {
-    return QFileDialog::getExistingDirectory(nullptr, captions::kChooseFolder, startFolder);
+    // Set before the dialog is made: the option alone comes too late, once
+    // the desktop's dialog is made behind it (GTK's writes its state, its
+    // recent files, and through dconf whatever it reads).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QFileDialog dialog(nullptr, captions::kChooseFolder, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+    // ReadOnly greys its New Folder button out and leaves renaming and
+    // deleting disabled; a button that can never work goes, and the menu's
+    // New Folder with it.
+    if (auto* newFolder = dialog.findChild<QWidget*>(QStringLiteral("newFolderButton")))
+        newFolder->hide();
+    if (auto* newFolder = dialog.findChild<QAction*>(QStringLiteral("qt_new_folder_action")))
+        newFolder->setEnabled(false);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, const QByteArray& catalogues)
@@ -144,6 +162,11 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
 
     // Before the folder thread starts and before Qt reads the environment.
     keepBareSessionUnwritten();
+    // Whatever Qt, its plugins, the bus connections, the chooser and the
+    // files shown make of the text stack from here on, they can write
+    // nothing. Before any thread starts, so that every thread the process
+    // ever has inherits it.
+    confineToReading();
 
     const WindowSystem windowSystem = chooseWindowSystem();
     if (!windowSystem.missing.isEmpty()) {
@@ -196,15 +219,6 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     window.show();
     // A window manager gives the new window the focus; without one, ask.
     window.activateWindow();
-    // Whatever the files shown make of the text stack from here on, it can
-    // write nothing: Qt has read its plugins, the fonts are found, and the
-    // bus connections are made. Confining waits for every thread of the
-    // process, so while the folder thread is held in a slow share's listing
-    // it waits for the names, before which nothing from the folder is shown.
-    if (window.isReading())
-        QObject::connect(&window, &TForm1::fileListFilled, &app, [] { confineToReading(); }, Qt::SingleShotConnection);
-    else
-        confineToReading();
     return QApplication::exec();
 }
 

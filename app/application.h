@@ -28,8 +28,11 @@ enum class RunMode { Normal, QuitAfterFirstActivation };
 // Cancel.
 using FolderChooser = std::function<QString(const QString& startFolder)>;
 
-// The desktop's folder chooser: Qt's folder dialog, the platform's native
-// one where the desktop provides it.
+// The menu's folder chooser: Qt's own folder dialog, on every desktop, read
+// only: no New Folder, no renaming or deleting, its state kept nowhere.
+// The desktop's own (GTK's, KDE's) would save its state and recent folders
+// through the desktop's services, which the confinement cannot refuse
+// (HACKING.md, "The confinement").
 QString chooseFolderWithDialog(const QString& startFolder);
 
 // Leaves QSettings nowhere to write, once, where the application is set up.

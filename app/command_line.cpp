@@ -30,7 +30,7 @@ const char* const kHelp[] = {
     // TRANSLATORS: the options stay as they are; keep each line under 80
     // columns and the descriptions in one column.
     N_("Options:\n"
-       "  --choose-folder  ask for the folder with the desktop's folder chooser first\n"
+       "  --choose-folder  ask for the folder with a folder chooser first\n"
        "  -h, --help       show this help and exit\n"
        "  -v, --version    show the version and exit\n"),
     N_("A question file is a *.txt file whose first line is the task and the rest the\n"

@@ -16,7 +16,7 @@ struct CommandLine {
     Action action = Action::Run;
     // The folder to drill, byte for byte as given; null when none was given.
     QByteArray folder;
-    // Ask for the folder with the desktop's folder chooser (the menu entry).
+    // Ask for the folder with Qt's folder chooser (the menu entry).
     bool chooseFolder = false;
     // For Reject: what is wrong, as one line.
     QByteArray error;

@@ -82,9 +82,10 @@ long peakKilobytes()
 
 std::string self;
 
-// Runs this binary with the arguments in folder; returns its wall time in ms
-// and whatever it printed.
-std::pair<double, std::string> runChild(const std::vector<std::string>& args, const fs::path& folder)
+// Runs this binary with the arguments in folder, with the environment's
+// variables set so; returns its wall time in ms and whatever it printed.
+std::pair<double, std::string> runChild(const std::vector<std::string>& args, const fs::path& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
@@ -98,6 +99,8 @@ std::pair<double, std::string> runChild(const std::vector<std::string>& args, co
         dup2(pipeFds[1], STDOUT_FILENO);
         if (chdir(folder.c_str()) != 0)
             _exit(127);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(self.data());
         for (const std::string& a : args)
@@ -219,21 +222,53 @@ void makeFiles(const fs::path& folder, int count)
     }
 }
 
+// A home whose own fonts fontconfig has no cache of: count copies of the
+// system's TrueType fonts in ~/.local/share/fonts, and an empty cache
+// folder. Confined from its start, the program cannot save the cache that
+// fontconfig makes of them, so it scans them at every start.
+void makeHomeWithFonts(const fs::path& home, int count)
+{
+    std::vector<fs::path> fonts;
+    for (const auto& entry : fs::recursive_directory_iterator("/usr/share/fonts"))
+        if (entry.path().extension() == ".ttf")
+            fonts.push_back(entry.path());
+    std::sort(fonts.begin(), fonts.end());
+    const fs::path folder = home / ".local" / "share" / "fonts";
+    fs::create_directories(folder);
+    fs::create_directories(home / ".cache");
+    for (int i = 0; i < count && !fonts.empty(); ++i)
+        fs::copy_file(
+            fonts[static_cast<std::size_t>(i) % fonts.size()],
+            folder / (std::to_string(i) + "-" + fonts[static_cast<std::size_t>(i) % fonts.size()].filename().string()));
+}
+
 void benchStartup(const fs::path& root)
 {
     const fs::path many = root / "many";
     const fs::path empty = root / "empty";
     makeFiles(many, 10000);
     fs::create_directories(empty);
+    const fs::path plainHome = root / "home";
+    const fs::path fontsHome = root / "home-fonts";
+    fs::create_directories(plainHome / ".cache");
+    makeHomeWithFonts(fontsHome, 200);
+    const auto in = [](const fs::path& home) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"HOME", home.string()},
+            {"XDG_CACHE_HOME", (home / ".cache").string()},
+            {"XDG_DATA_HOME", (home / ".local" / "share").string()}};
+    };
     // A start takes tens of milliseconds and a busy moment of the machine
     // can double one: the median of this many stays put when a few stray.
     constexpr int kRuns = 31;
-    std::vector<double> manyTimes, emptyTimes, bareTimes;
+    std::vector<double> manyTimes, emptyTimes, bareTimes, plainHomeTimes, fontsHomeTimes;
     for (int i = 0; i < kRuns; ++i) {
         // Interleaved, so that a busy moment of the machine hits all alike.
         manyTimes.push_back(runChild({"--child-app"}, many).first);
         emptyTimes.push_back(runChild({"--child-app"}, empty).first);
         bareTimes.push_back(runChild({"--child-bare"}, empty).first);
+        plainHomeTimes.push_back(runChild({"--child-app"}, empty, in(plainHome)).first);
+        fontsHomeTimes.push_back(runChild({"--child-app"}, empty, in(fontsHome)).first);
     }
     const double m = median(manyTimes);
     const double e = median(emptyTimes);
@@ -244,6 +279,10 @@ void benchStartup(const fs::path& root)
     std::printf("startup, bare Qt window: %s\n", spread(bareTimes).c_str());
     printCase("startup with 10000 files", m, e, "empty-folder start", 1.4);
     std::printf("startup in an empty folder: %.2fx bare Qt window (no target)\n", e / b);
+    std::printf("startup, a fresh home: %s\n", spread(plainHomeTimes).c_str());
+    std::printf("startup, a fresh home with 200 fonts of its own, no font cache: %s\n", spread(fontsHomeTimes).c_str());
+    std::printf("startup with 200 uncached fonts of the learner's: %.2fx fresh-home start (no target)\n",
+                median(fontsHomeTimes) / median(plainHomeTimes));
 }
 
 double timeTaskRead(const std::string& name)

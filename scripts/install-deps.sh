@@ -126,7 +126,8 @@ test)
     # the accessibility bus).
     packages clang clang-format-19 "libclang-rt-$clang-dev" x11-utils x11-apps openbox strace gdb \
         desktop-file-utils appstream lintian man-db file imagemagick weston xwayland qt6-wayland \
-        python3-fusepy fuse3 dbus dbus-x11 at-spi2-core libglib2.0-bin
+        python3-fusepy fuse3 dbus dbus-x11 at-spi2-core libglib2.0-bin \
+        qt6-gtk-platformtheme dconf-service
     ;;
 *)
     packages "$@"

@@ -104,6 +104,8 @@ bare_session() {
     wait "$app"
     sleep 0.5
     check "$what: nothing written in the home folder" test -z "$(find "$home" -mindepth 1)"
+    # Qt's words of its stand-in runtime folder in /proc included.
+    check "$what: nothing printed" test ! -s "$work/out"
     if [ "$fallback_before" = absent ]; then
         check "$what: no runtime folder made in /tmp" test ! -e "$fallback"
     fi

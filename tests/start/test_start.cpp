@@ -6,12 +6,14 @@
 // object made before the QApplication aborts it.
 #include "app/application.h"
 #include "app/bare_session.h"
+#include "app/confinement.h"
 #include "app/display.h"
 #include "tests/as_learner.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -19,6 +21,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -71,6 +74,41 @@ void writeFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// What the child reports beyond the window, or does once it is up.
+struct Hooks {
+    // The threads the process had when it confined itself.
+    bool confinement = false;
+    // The bare session's settings as Qt finds them when it starts.
+    bool sessionAtQtsStart = false;
+    // A fault once the window has posed.
+    enum class Fault { None, QtsFatalMessage, Abort } faultOnceUp = Fault::None;
+    // The folder chosen in Qt's folder chooser; none: Cancel.
+    std::string chosenInQtsChooser;
+};
+Hooks hooks;
+
+const char* orUnset(const char* value)
+{
+    return value != nullptr ? value : "(unset)";
+}
+
+// The chooser's controls that would make, rename or delete a folder, and
+// whether each is shown and can be used.
+std::string foldersControls(const QFileDialog& chooser)
+{
+    std::string found;
+    for (const QAction* action : chooser.findChildren<QAction*>()) {
+        const QString name = action->objectName();
+        if (name == QLatin1String("qt_new_folder_action") || name == QLatin1String("qt_rename_action")
+            || name == QLatin1String("qt_delete_action"))
+            found += ' ' + name.toStdString() + (action->isEnabled() ? " enabled" : " disabled");
+    }
+    if (const auto* button = chooser.findChild<QWidget*>(QStringLiteral("newFolderButton")))
+        found += std::string(" newFolderButton") + (button->isVisibleTo(&chooser) ? " shown" : " hidden")
+            + (button->isEnabled() ? " enabled" : " disabled");
+    return found;
+}
+
 // The window, once drill start has run: its direction (which Qt's -reverse
 // would turn), the listed names and the task of the first one posed. Any
 // message box is answered with OK, its text reported; Qt's folder chooser
@@ -96,7 +134,14 @@ void reportWindow()
             const auto* buttons = chooser->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
             std::printf("chooser's cancel: %s\n",
                         buttons->button(QDialogButtonBox::Cancel)->text().toUtf8().constData());
-            chooser->reject();
+            std::printf("chooser's folder controls:%s\n", foldersControls(*chooser).c_str());
+            if (hooks.chosenInQtsChooser.empty()) {
+                chooser->reject();
+            } else {
+                chooser->setDirectory(QString::fromStdString(hooks.chosenInQtsChooser));
+                // Its own accept(), which takes the folder shown.
+                static_cast<QDialog*>(chooser)->accept();
+            }
             return;
         }
         if (posed)
@@ -122,6 +167,13 @@ void reportWindow()
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
                 std::printf("task: %s\n",
                             form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text().toUtf8().constData());
+                if (hooks.confinement)
+                    std::printf("threads when confined: %d\n", tudod::processConfinement().threads);
+                std::fflush(stdout);
+                if (hooks.faultOnceUp == Hooks::Fault::QtsFatalMessage)
+                    qFatal("a fault once the window is up");
+                if (hooks.faultOnceUp == Hooks::Fault::Abort)
+                    std::abort();
                 QApplication::quit();
             });
             return;
@@ -132,6 +184,22 @@ void reportWindow()
 
 void reportWindowOnceRunning()
 {
+    // A thread started as the application is made, as Qt's X event thread
+    // is, which the offscreen platform has not: a confinement made only
+    // after that would count it.
+    if (hooks.confinement)
+        std::thread([] {
+            for (;;)
+                ::pause();
+        }).detach();
+    if (hooks.sessionAtQtsStart) {
+        std::printf("at Qt's start: TMPDIR=%s DBUS_SESSION_BUS_ADDRESS=%s\n", orUnset(std::getenv("TMPDIR")),
+                    orUnset(std::getenv("DBUS_SESSION_BUS_ADDRESS")));
+        // Qt asks for it while the application is made, and may again
+        // later: a warning held then, and one passed on at once.
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        QTimer::singleShot(0, [] { QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); });
+    }
     QTimer::singleShot(0, reportWindow);
 }
 
@@ -155,6 +223,9 @@ struct Start {
     std::vector<std::pair<std::string, std::string>> environment;
     // The learner's locale, for LANG and LC_ALL; the suite's C.UTF-8 when empty.
     std::string locale;
+    Hooks hooks;
+    // Unset, beside DISPLAY and the others that every case unsets.
+    std::vector<std::string> unset;
 };
 
 Start noDisplay(std::vector<std::string> arguments)
@@ -286,6 +357,9 @@ protected:
             }
             for (const auto& [name, value] : how.environment)
                 ::setenv(name.c_str(), value.c_str(), 1);
+            for (const std::string& name : how.unset)
+                ::unsetenv(name.c_str());
+            hooks = how.hooks;
             if (::chdir((base_ / how.in).c_str()) != 0 || (how.asLearner && !becomeLearner()))
                 ::_exit(99);
             // Qt wants a runtime folder of the user's own.
@@ -345,6 +419,11 @@ void expect(const Outcome& outcome, const Case& row)
     EXPECT_EQ(outcome.out, row.out);
     EXPECT_EQ(row.how.display == Display::Offscreen ? programLines(outcome.err) : outcome.err, row.err);
 }
+
+// What the test reports of Qt's folder chooser: nothing in it that would
+// make, rename or delete a folder is shown and enabled.
+const std::string kReadOnlyChooser = "chooser's folder controls: qt_rename_action disabled qt_delete_action disabled "
+                                     "qt_new_folder_action disabled newFolderButton hidden disabled\n";
 
 const std::string kWindowInKerdesek = "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\ntask: First task\n";
 
@@ -712,17 +791,85 @@ TEST_F(StartTest, QtsChooserSpeaksTheDesktopsLanguage)
     Case row{
         "on a Hungarian desktop, the chooser's Cancel is Hungarian",
         with({{"LANG", "hu_HU.UTF-8"}, {"LC_ALL", "hu_HU.UTF-8"}, {"LANGUAGE", "hu"}}, offscreen({"--choose-folder"})),
-        0, "chooser's cancel: Mégse\n", ""};
+        0, "chooser's cancel: Mégse\n" + kReadOnlyChooser, ""};
     row.how.qtsChooser = true;
     expect(start(row.how), row);
 }
+
+// Qt's own chooser, confined like the rest of the start: nothing in it
+// makes, renames or deletes a folder, and a folder chosen in it is drilled.
+TEST_F(StartTest, QtsChooserIsOneToReadWith)
+{
+    Case cases[] = {
+        {"Cancel", offscreen({"--choose-folder"}), 0, "chooser's cancel: Cancel\n" + kReadOnlyChooser, ""},
+        {"a folder chosen", offscreen({"--choose-folder"}), 0,
+         "chooser's cancel: Cancel\n" + kReadOnlyChooser + kWindowInKerdesek, ""},
+    };
+    cases[1].how.hooks.chosenInQtsChooser = (base_ / "kerdesek").string();
+    for (Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        row.how.qtsChooser = true;
+        expect(start(row.how), row);
+    }
+}
 #endif
+
+// The process confines itself before Qt, GLib, D-Bus or the folder thread
+// start a thread: one restriction then holds for every thread it has.
+TEST_F(StartTest, ConfinedBeforeItsFirstThread)
+{
+    Start how = offscreen({"kerdesek"});
+    how.hooks.confinement = true;
+    const Outcome outcome = start(how);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    if (outcome.out == kWindowInKerdesek + "threads when confined: 0\n")
+        GTEST_SKIP() << "this kernel has no Landlock";
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer's run time has a thread of its own before the
+    // program's first instruction.
+    const std::string threads = "2";
+#else
+    const std::string threads = "1";
+#endif
+    EXPECT_EQ(outcome.out, kWindowInKerdesek + "threads when confined: " + threads + "\n");
+}
+
+// Once the window is up, a fault ends the program as an abort, as a
+// learner's crash reporter and a developer's debugger expect: not as a
+// window that could not open.
+TEST_F(StartTest, AFaultOnceTheWindowIsUpIsAnAbort)
+{
+    for (const Hooks::Fault fault : {Hooks::Fault::QtsFatalMessage, Hooks::Fault::Abort}) {
+        SCOPED_TRACE(fault == Hooks::Fault::Abort ? "abort()" : "qFatal()");
+        Start how = offscreen({"kerdesek"});
+        how.hooks.faultOnceUp = fault;
+        const Outcome outcome = start(how);
+        EXPECT_EQ(outcome.status, 128 + SIGABRT) << outcome.err;
+        EXPECT_EQ(outcome.out, kWindowInKerdesek);
+        EXPECT_EQ(outcome.err.find("cannot open the window"), std::string::npos) << outcome.err;
+    }
+}
+
+// A bare session, without a runtime folder or a bus: what keeps it
+// unwritten is set before Qt starts, and Qt's words of the stand-in
+// runtime folder never reach the learner.
+TEST_F(StartTest, ABareSessionIsSetUpBeforeQtStarts)
+{
+    Start how = offscreen({"kerdesek"});
+    how.unset = {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "TMPDIR"};
+    how.hooks.sessionAtQtsStart = true;
+    const Outcome outcome = start(how);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "at Qt's start: TMPDIR=/proc DBUS_SESSION_BUS_ADDRESS=disabled:\n" + kWindowInKerdesek);
+    EXPECT_EQ(outcome.err.find("runtime"), std::string::npos) << outcome.err;
+}
 
 } // namespace
 
 // Where the session has a bus, by its address or in its runtime folder,
-// the program keeps it; elsewhere libdbus is told that there is none.
-TEST(BareSession, TheBusIsKeptWhereThereIsOne)
+// the program keeps it; elsewhere libdbus is told that there is none. The
+// same for dconf.
+TEST(BareSession, WhatTheSessionHasIsKept)
 {
     const std::filesystem::path runtime =
         std::filesystem::temp_directory_path() / ("tudod-bus-" + std::to_string(::getpid()));
@@ -742,5 +889,14 @@ TEST(BareSession, TheBusIsKeptWhereThereIsOne)
     EXPECT_EQ(tudod::sessionBusInPlace("", ""), "disabled:");
     EXPECT_EQ(tudod::sessionBusInPlace(nullptr, nullptr), "disabled:");
     ::close(bus);
+    // dconf's flag file, where the desktop made it; elsewhere GSettings
+    // reads from memory, unless the learner chose a back end.
+    std::filesystem::create_directories(runtime / "dconf");
+    std::ofstream(runtime / "dconf" / "user") << "\0\0";
+    EXPECT_EQ(tudod::gsettingsBackendInPlace(nullptr, withBus.c_str()), "");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace("", withBus.c_str()), "");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace(nullptr, withoutBus.c_str()), "memory");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace(nullptr, nullptr), "memory");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace("dconf", nullptr), "");
     std::filesystem::remove_all(runtime);
 }
