@@ -429,10 +429,9 @@ TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)
 TEST_F(Rules, ReadFailureMidCribKeepsTheLinesReadAndTheTimerOff)
 {
     drill::Drill failing(
-        state, window, [] { return 1u; },
-        [](const std::string&) {
+        state, window, [] { return 1u; }, drill::Drill::always([](const std::string&) {
             return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", ReadLimits{.failAfter = 13});
-        });
+        }));
     failing.FormActivate();
     state.QuestionFileName = "q.txt";
     window.timerOn = true;
@@ -526,11 +525,11 @@ protected:
     std::string bytes = "Task\r\none\r\ntwo\r\n";
     ReadLimits limits;
     drill::Drill slow{state, window, [] { return 1u; },
-                      [this](const std::string& name) -> std::unique_ptr<drill::ByteSource> {
+                      drill::Drill::always([this](const std::string& name) -> std::unique_ptr<drill::ByteSource> {
                           if (name.empty())
                               throw drill::InOutError::invalidHandle();
                           return std::make_unique<MemorySource>(bytes, limits);
-                      },
+                      }),
                       &reads};
 
     void startSlow()
@@ -689,7 +688,7 @@ TEST_P(EndlessCribs, EndWithTheProgramsOwnLine)
 {
     drill::Drill endless(
         state, window, [] { return 1u; },
-        [](const std::string&) { return std::make_unique<EndlessFile>(GetParam().pattern); });
+        drill::Drill::always([](const std::string&) { return std::make_unique<EndlessFile>(GetParam().pattern); }));
     endless.FormActivate();
     state.QuestionFileName = "endless.txt";
     endless.Button2Click();
