@@ -70,6 +70,12 @@ void tellNoQuestions(const QString& folder, QWidget* parent)
     box.exec();
 }
 
+drill::FolderReading readFolderOnItsThread(const drill::Descriptor& from, const std::string& path,
+                                           drill::FileNameOrder order, std::shared_ptr<drill::QuestionFolder> into)
+{
+    return drill::readFolderAhead(from, path, std::move(order), std::move(into));
+}
+
 // The folder's errno, once it has answered by the deadline; 0 while it
 // has not, or when it is open.
 int failureBy(const drill::FolderReading& reading, Clock::time_point deadline)
@@ -88,10 +94,10 @@ int failureBy(const drill::FolderReading& reading, Clock::time_point deadline)
 // menu's user has no terminal to learn why.
 class FolderChoice {
 public:
-    FolderChoice(FolderChooser chooseFolder, const drill::Descriptor& startFolder,
+    FolderChoice(FolderChooser chooseFolder, FolderReader readFolder, const drill::Descriptor& startFolder,
                  std::shared_ptr<drill::QuestionFolder> folder)
-        : chooseFolder_(std::move(chooseFolder)), startFolder_(startFolder), folder_(std::move(folder)),
-          locale_(drill::collationLocale())
+        : chooseFolder_(std::move(chooseFolder)), readFolder_(std::move(readFolder)), startFolder_(startFolder),
+          folder_(std::move(folder)), locale_(drill::collationLocale())
     {
         poll_.setInterval(kFolderPoll);
         QObject::connect(&poll_, &QTimer::timeout, [this] { looked(); });
@@ -124,8 +130,8 @@ private:
         chosen_ = chooseFolder_(lookIn_);
         if (chosen_.isEmpty())
             return false;
-        reading_ = drill::readFolderAhead(startFolder_, QFile::encodeName(chosen_).toStdString(),
-                                          drill::FileNameOrder(locale_), folder_);
+        reading_ = readFolder_(startFolder_, QFile::encodeName(chosen_).toStdString(), drill::FileNameOrder(locale_),
+                               folder_);
         return true;
     }
 
@@ -172,6 +178,7 @@ private:
     }
 
     FolderChooser chooseFolder_;
+    FolderReader readFolder_;
     const drill::Descriptor& startFolder_;
     std::shared_ptr<drill::QuestionFolder> folder_;
     std::string locale_;
@@ -229,7 +236,8 @@ QString chooseFolderWithDialog(const QString& startFolder)
     return QFileDialog::getExistingDirectory(nullptr, captions::kChooseFolder, startFolder);
 }
 
-int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, const QByteArray& catalogues)
+int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, const QByteArray& catalogues,
+        const FolderReader& readFolderHook)
 {
     const Clock::time_point started = Clock::now();
     const QString program = executablePath(argc > 0 ? argv[0] : nullptr);
@@ -252,11 +260,12 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     // Before the folder thread starts and before Qt reads the environment.
     keepBareSessionUnwritten();
 
+    const FolderReader readFolder = readFolderHook ? readFolderHook : FolderReader(readFolderOnItsThread);
     auto folder = std::make_shared<drill::QuestionFolder>();
     const bool named = !command.folder.isNull();
     std::optional<drill::FolderReading> reading;
     if (!command.chooseFolder)
-        reading = drill::readFolderAhead(startFolder, named ? command.folder.toStdString() : std::string("."),
+        reading = readFolder(startFolder, named ? command.folder.toStdString() : std::string("."),
                                          drill::FileNameOrder(drill::collationLocale()), folder);
     // A named folder that fails while the start waits for it is told as a
     // command line's error, with no window.
@@ -297,7 +306,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     drill::PendingNames names;
     std::optional<FolderChoice> choice;
     if (command.chooseFolder) {
-        choice.emplace(chooseFolder, startFolder, folder);
+        choice.emplace(chooseFolder, readFolder, startFolder, folder);
         if (!choice->chooseBeforeTheWindow())
             return 0;
         names = choice->names();

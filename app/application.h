@@ -2,11 +2,15 @@
 // and the run from the command line to the end of the event loop.
 #pragma once
 
+#include "drill/file_list.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <string>
 
 class QWidget;
 
@@ -48,10 +52,18 @@ QString examplesFolder(const QString& programFolder);
 // and where the examples are when there are any.
 QString noQuestionsText(const QString& folder, const QString& examples);
 
+// Opens and lists the learner's folder away from the window's thread, as
+// drill::readFolderAhead does; the tests put a folder that answers late here.
+using FolderReader = std::function<drill::FolderReading(const drill::Descriptor& from, const std::string& path,
+                                                        drill::FileNameOrder order,
+                                                        std::shared_ptr<drill::QuestionFolder> into)>;
+
 // The command line, start-up, the event loop and the exit status. The
 // terminal's words come from the message catalogues in the folder
-// catalogues, by default those of the program's own installation.
+// catalogues, by default those of the program's own installation. Without
+// readFolder, the folder is read by drill::readFolderAhead.
 int run(int argc, char** argv, RunMode mode = RunMode::Normal,
-        const FolderChooser& chooseFolder = chooseFolderWithDialog, const QByteArray& catalogues = {});
+        const FolderChooser& chooseFolder = chooseFolderWithDialog, const QByteArray& catalogues = {},
+        const FolderReader& readFolder = {});
 
 } // namespace tudod
