@@ -350,6 +350,10 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
         QObject::connect(&window, &TForm1::firstActivated, &app, quitWhenStarted);
         QObject::connect(&window, &TForm1::fileListFilled, &app, quitWhenStarted);
     }
+    if (mode == RunMode::QuitOnceShown) {
+        QObject::connect(&window, &TForm1::firstActivated, &app,
+                         [] { QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection); });
+    }
     window.show();
     // A window manager gives the new window the focus; without one, ask.
     window.activateWindow();

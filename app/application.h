@@ -24,9 +24,10 @@ QString applicationTitle(const QString& executablePath);
 // error's text with its full stop.
 void showErrorBox(QWidget* parent, const std::exception& error);
 
-// QuitAfterFirstActivation is the benchmark's hook: it times the start alone,
-// until drill start has run and the folder is listed.
-enum class RunMode { Normal, QuitAfterFirstActivation };
+// The benchmark's hooks: QuitAfterFirstActivation times the start alone,
+// until drill start has run and the folder is listed; QuitOnceShown until
+// drill start has run, however long the folder takes.
+enum class RunMode { Normal, QuitAfterFirstActivation, QuitOnceShown };
 
 // Asks which folder to drill, opened at startFolder; an empty answer is a
 // Cancel.
