@@ -130,8 +130,8 @@ private:
         chosen_ = chooseFolder_(lookIn_);
         if (chosen_.isEmpty())
             return false;
-        reading_ = readFolder_(startFolder_, QFile::encodeName(chosen_).toStdString(), drill::FileNameOrder(locale_),
-                               folder_);
+        reading_ =
+            readFolder_(startFolder_, QFile::encodeName(chosen_).toStdString(), drill::FileNameOrder(locale_), folder_);
         return true;
     }
 
@@ -266,7 +266,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     std::optional<drill::FolderReading> reading;
     if (!command.chooseFolder)
         reading = readFolder(startFolder, named ? command.folder.toStdString() : std::string("."),
-                                         drill::FileNameOrder(drill::collationLocale()), folder);
+                             drill::FileNameOrder(drill::collationLocale()), folder);
     // A named folder that fails while the start waits for it is told as a
     // command line's error, with no window.
     const auto failedBy = [&](Clock::time_point deadline) { return named ? failureBy(*reading, deadline) : 0; };

@@ -55,9 +55,9 @@ QString noQuestionsText(const QString& folder, const QString& examples);
 
 // Opens and lists the learner's folder away from the window's thread, as
 // drill::readFolderAhead does; the tests put a folder that answers late here.
-using FolderReader = std::function<drill::FolderReading(const drill::Descriptor& from, const std::string& path,
-                                                        drill::FileNameOrder order,
-                                                        std::shared_ptr<drill::QuestionFolder> into)>;
+using FolderReader =
+    std::function<drill::FolderReading(const drill::Descriptor& from, const std::string& path,
+                                       drill::FileNameOrder order, std::shared_ptr<drill::QuestionFolder> into)>;
 
 // The command line, start-up, the event loop and the exit status. The
 // terminal's words come from the message catalogues in the folder

@@ -26,12 +26,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <future>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
