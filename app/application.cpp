@@ -70,6 +70,7 @@ void tellNoQuestions(const QString& folder, QWidget* parent)
     box.exec();
 }
 
+// drill::readFolderAhead, of its overloads the one a FolderReader is.
 drill::FolderReading readFolderOnItsThread(const drill::Descriptor& from, const std::string& path,
                                            drill::FileNameOrder order, std::shared_ptr<drill::QuestionFolder> into)
 {
