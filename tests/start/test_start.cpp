@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -316,7 +317,13 @@ protected:
             argv.push_back(nullptr);
             std::size_t asked = 0;
             const auto answers = [&how, &asked](const QString& startFolder) {
-                std::printf("chooser at: %s\n", startFolder.toUtf8().constData());
+                // Asked again once the window is up, it says so.
+                const QWidgetList shown = QApplication::topLevelWidgets();
+                const bool overTheWindow = std::any_of(shown.begin(), shown.end(), [](const QWidget* widget) {
+                    return qobject_cast<const TForm1*>(widget) != nullptr && widget->isVisible();
+                });
+                std::printf("chooser at: %s%s\n", startFolder.toUtf8().constData(),
+                            overTheWindow ? " (over the window)" : "");
                 return asked < how.choices.size() ? QString::fromStdString(how.choices[asked++]) : QString();
             };
             const int status = tudod::run(static_cast<int>(argv.size() - 1), argv.data(), tudod::RunMode::Normal,
@@ -690,14 +697,15 @@ TEST_F(StartTest, TheMenusChooser)
          asked + noQuestions + askedAgain, ""},
         {"a choice that proves empty once the window is up: the box, asked again there; the next choice is drilled",
          offscreen({"--choose-folder"}, {lateEmpty, kerdesek}), 0,
-         asked + noQuestionsIn(lateEmpty) + "chooser at: " + lateEmpty + "\n" + kWindowInKerdesek, ""},
+         asked + noQuestionsIn(lateEmpty) + "chooser at: " + lateEmpty + " (over the window)\n" + kWindowInKerdesek,
+         ""},
         {"a choice that fails once the window is up: the error box, asked again at its parent",
          offscreen({"--choose-folder"}, {lateMissing, kerdesek}), 0,
-         asked + "box: Cannot open folder '" + lateMissing + "': No such file or directory.\n" + askedAtTheParent
-             + kWindowInKerdesek,
+         asked + "box: Cannot open folder '" + lateMissing + "': No such file or directory.\nchooser at: "
+             + base_.string() + " (over the window)\n" + kWindowInKerdesek,
          ""},
         {"Cancel once the window is up ends the start, status 0", offscreen({"--choose-folder"}, {lateEmpty}), 0,
-         asked + noQuestionsIn(lateEmpty) + "chooser at: " + lateEmpty + "\n", ""},
+         asked + noQuestionsIn(lateEmpty) + "chooser at: " + lateEmpty + " (over the window)\n", ""},
         {"Hungarian: the box of a choice that cannot be entered as Hungarian as the one without questions",
          inLocale("hu_HU.UTF-8", offscreen({"--choose-folder"}, {missing, empty})), 0,
          asked + "box: A(z) „" + missing + "” mappa nem nyitható meg: Nincs ilyen fájl vagy könyvtár.\n"
