@@ -189,19 +189,6 @@ int answerCommandLine(const CommandLine& command)
     return 0;
 }
 
-int enterFolder(const QByteArray& folder)
-{
-    if (::chdir(folder.constData()) != 0)
-        return errno;
-    // Entered but not read (mode 311), it would show an empty list and no
-    // word of why.
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return 0;
-}
-
 QByteArray cannotOpenFolder(const QByteArray& folder, int errnoValue, Reader reader)
 {
     if (reader == Reader::Terminal) {

@@ -27,10 +27,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 // Prints the help, the version or the error; gives back the exit status.
 int answerCommandLine(const CommandLine& command);
 
-// Makes folder the current one and checks that its names can be read;
-// gives back 0, or the errno of the failure.
-int enterFolder(const QByteArray& folder);
-
 // Who reads that a folder cannot be drilled: standard error puts the
 // program's name first and goes on in lower case, as Unix tools do; the
 // error box, titled with the program's name, starts with a capital.

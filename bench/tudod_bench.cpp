@@ -21,9 +21,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,8 +86,11 @@ std::string self;
 
 // Runs this binary with the arguments in folder, with the environment's
 // variables set so; returns its wall time in ms and whatever it printed.
+// With untilLine, the time is until its first line came: a child whose
+// thread waits on a share is reaped only once the share answers.
 std::pair<double, std::string> runChild(const std::vector<std::string>& args, const fs::path& folder,
-                                        const std::vector<std::pair<std::string, std::string>>& environment = {})
+                                        const std::vector<std::pair<std::string, std::string>>& environment = {},
+                                        bool untilLine = false)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
@@ -113,12 +118,19 @@ std::pair<double, std::string> runChild(const std::vector<std::string>& args, co
     std::string out;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    double elapsed = 0;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
         out.append(buffer, static_cast<std::size_t>(n));
+        if (untilLine && elapsed == 0 && out.find('\n') != std::string::npos) {
+            elapsed = millisecondsSince(start);
+            break;
+        }
+    }
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    const double elapsed = millisecondsSince(start);
+    if (elapsed == 0)
+        elapsed = millisecondsSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "child %s failed\n", args.front().c_str());
         std::exit(1);
@@ -285,6 +297,57 @@ void benchStartup(const fs::path& root)
                 median(fontsHomeTimes) / median(plainHomeTimes));
 }
 
+// The start on a share whose every operation in the folder takes 8 s (the
+// tests' FUSE file system): the window is shown within 1 s of the start.
+void benchSlowShare(const fs::path& root)
+{
+    const char* const kCase = "start on a share whose every operation takes 8 s";
+    const fs::path share = root / "share";
+    fs::create_directories(share);
+    if (access("/dev/fuse", R_OK | W_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) {
+        std::printf("%s: skipped, no FUSE file system can be mounted here\n", kCase);
+        return;
+    }
+    const std::string mountPoint = share.string();
+    const std::string log = (root / "share.log").string();
+    const pid_t server = fork();
+    if (server == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl("/usr/bin/python3", "python3", TUDOD_SLOW_FS, mountPoint.c_str(), "8", "8", log.c_str(), "8",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto mounted = [&mountPoint] {
+        std::ifstream mounts("/proc/self/mounts");
+        for (std::string line; std::getline(mounts, line);)
+            if (line.find(" " + mountPoint + " fuse") != std::string::npos)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 100 && !mounted(); ++i)
+        usleep(100000);
+    if (mounted()) {
+        // Each run is reaped only once the share has answered the folder
+        // thread's operation of the moment, so a few.
+        constexpr int kRuns = 3;
+        std::vector<double> times;
+        for (int i = 0; i < kRuns; ++i)
+            times.push_back(runChild({"--child-shown"}, share, {}, true).first);
+        std::printf("%s, window shown: %s\n", kCase, spread(times).c_str());
+        printCase(kCase, median(times), 1000, "1 s budget", 1);
+    } else {
+        std::printf("%s: skipped, the FUSE file system did not mount\n", kCase);
+    }
+    const std::string unmount = "fusermount3 -uz '" + mountPoint + "' 2>/dev/null";
+    if (std::system(unmount.c_str()) != 0) {
+        // Not mounted: nothing to undo.
+    }
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+}
+
 double timeTaskRead(const std::string& name)
 {
     constexpr int kReads = 2000;
@@ -411,6 +474,13 @@ int main(int argc, char** argv)
         // The mode is the benchmark's argument, not one for the program.
         if (mode == "--child-app")
             return tudod::run(1, argv, tudod::RunMode::QuitAfterFirstActivation);
+        if (mode == "--child-shown") {
+            const int status = tudod::run(1, argv, tudod::RunMode::QuitOnceShown);
+            std::printf("shown\n");
+            std::fflush(stdout);
+            // Without waiting for the folder thread, which the share holds.
+            _exit(status);
+        }
         if (mode == "--child-bare")
             return childBareWindow(argc, argv);
         if (mode == "--child-reveal")
@@ -425,6 +495,7 @@ int main(int argc, char** argv)
         return 1;
     const fs::path root = pattern;
     benchStartup(root);
+    benchSlowShare(root);
     benchTaskRead(root);
     benchReveals(root);
     fs::remove_all(root);

@@ -26,11 +26,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -203,6 +208,30 @@ void reportWindowOnceRunning()
     QTimer::singleShot(0, reportWindow);
 }
 
+// A folder named "lassu-hibas" (missing) or "lassu-ures" (empty) answers,
+// late, as those do: a while after the start has stopped waiting for it and
+// shown the window. Any other is read as the program reads it.
+drill::FolderReading readFolderLateWhereSlow(const drill::Descriptor& from, const std::string& path,
+                                             drill::FileNameOrder order, std::shared_ptr<drill::QuestionFolder> into)
+{
+    const std::string name = fs::path(path).filename().string();
+    if (name != "lassu-hibas" && name != "lassu-ures")
+        return drill::readFolderAhead(from, path, std::move(order), std::move(into));
+    const int failure = name == "lassu-hibas" ? ENOENT : 0;
+    auto opened = std::make_shared<std::promise<int>>();
+    auto names = std::make_shared<std::promise<std::vector<std::string>>>();
+    drill::FolderReading reading{opened->get_future().share(), names->get_future()};
+    std::thread([opened, names, failure] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        opened->set_value(failure);
+        if (failure != 0)
+            names->set_exception(std::make_exception_ptr(drill::FolderError(failure)));
+        else
+            names->set_value({});
+    }).detach();
+    return reading;
+}
+
 // None: no display and no platform forced. Unreachable: an X display that
 // no server answers.
 enum class Display { None, Offscreen, Unreachable };
@@ -371,12 +400,19 @@ protected:
             argv.push_back(nullptr);
             std::size_t asked = 0;
             const auto answers = [&how, &asked](const QString& startFolder) {
-                std::printf("chooser at: %s\n", startFolder.toUtf8().constData());
+                // Asked again once the window is up, it says so.
+                const QWidgetList shown = QApplication::topLevelWidgets();
+                const bool overTheWindow = std::any_of(shown.begin(), shown.end(), [](const QWidget* widget) {
+                    return qobject_cast<const TForm1*>(widget) != nullptr && widget->isVisible();
+                });
+                std::printf("chooser at: %s%s\n", startFolder.toUtf8().constData(),
+                            overTheWindow ? " (over the window)" : "");
                 return asked < how.choices.size() ? QString::fromStdString(how.choices[asked++]) : QString();
             };
             const int status = tudod::run(static_cast<int>(argv.size() - 1), argv.data(), tudod::RunMode::Normal,
                                           how.qtsChooser ? tudod::FolderChooser(tudod::chooseFolderWithDialog)
-                                                         : tudod::FolderChooser(answers));
+                                                         : tudod::FolderChooser(answers),
+                                          {}, readFolderLateWhereSlow);
             std::fflush(nullptr);
             ::_exit(status);
         }
@@ -440,6 +476,11 @@ TEST_F(StartTest, FolderArgument)
         {"an empty name", noDisplay({""}), 2, "", "tudod: cannot open folder '': No such file or directory\n"},
         {"a name not in UTF-8, byte for byte", noDisplay({"k\xe9rd\xe9s"}), 2, "",
          "tudod: cannot open folder 'k\xe9rd\xe9s': No such file or directory\n"},
+        {"a folder that fails once the window is up: the error box, and the list stays empty",
+         offscreen({"lassu-hibas"}), 0,
+         "box: Cannot open folder 'lassu-hibas': No such file or directory.\ntitle: Tudod a Vartonit?\nleft to "
+         "right\nlist:\nbox: List index out of bounds (-1)\ntask: \n",
+         ""},
         {"after --, a folder named like Qt's -reverse is drilled, and Qt does not take it",
          offscreen({"--", "-reverse"}), 0, "title: Tudod a Vartonit?\nleft to right\nlist: r.txt\ntask: Reversed?\n",
          ""},
@@ -701,9 +742,14 @@ TEST_F(StartTest, TheMenusChooser)
     const std::string askedAtTheParent = "chooser at: " + base_.string() + "\n";
     // The test program stands where an installed one would, with examples
     // beside it: the box names them.
-    const std::string noQuestions = "box: Ebben a mappában nincs kérdésfájl (.txt):\n" + empty
-        + "\n\nVálassz egy másik mappát!\n\nPéldakérdéseket itt találsz:\n"
-        + fs::canonical(layoutPath(TUDOD_EXAMPLES_FROM_PROGRAM)).string() + "\n";
+    const auto noQuestionsIn = [](const std::string& folder) {
+        return "box: Ebben a mappában nincs kérdésfájl (.txt):\n" + folder
+            + "\n\nVálassz egy másik mappát!\n\nPéldakérdéseket itt találsz:\n"
+            + fs::canonical(layoutPath(TUDOD_EXAMPLES_FROM_PROGRAM)).string() + "\n";
+    };
+    const std::string noQuestions = noQuestionsIn(empty);
+    const std::string lateEmpty = (base_ / "lassu-ures").string();
+    const std::string lateMissing = (base_ / "lassu-hibas").string();
     const Case cases[] = {
         {"Cancel: no window, status 0", offscreen({"--choose-folder"}), 0, asked, ""},
         {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, {kerdesek}), 0,
@@ -718,6 +764,17 @@ TEST_F(StartTest, TheMenusChooser)
          ""},
         {"Cancel on the second ask: no window, status 0", offscreen({"--choose-folder"}, {empty}), 0,
          asked + noQuestions + askedAgain, ""},
+        {"a choice that proves empty once the window is up: the box, asked again there; the next choice is drilled",
+         offscreen({"--choose-folder"}, {lateEmpty, kerdesek}), 0,
+         asked + noQuestionsIn(lateEmpty) + "chooser at: " + lateEmpty + " (over the window)\n" + kWindowInKerdesek,
+         ""},
+        {"a choice that fails once the window is up: the error box, asked again at its parent",
+         offscreen({"--choose-folder"}, {lateMissing, kerdesek}), 0,
+         asked + "box: Cannot open folder '" + lateMissing + "': No such file or directory.\nchooser at: "
+             + base_.string() + " (over the window)\n" + kWindowInKerdesek,
+         ""},
+        {"Cancel once the window is up ends the start, status 0", offscreen({"--choose-folder"}, {lateEmpty}), 0,
+         asked + noQuestionsIn(lateEmpty) + "chooser at: " + lateEmpty + " (over the window)\n", ""},
         {"Hungarian: the box of a choice that cannot be entered as Hungarian as the one without questions",
          inLocale("hu_HU.UTF-8", offscreen({"--choose-folder"}, {missing, empty})), 0,
          asked + "box: A(z) „" + missing + "” mappa nem nyitható meg: Nincs ilyen fájl vagy könyvtár.\n"
