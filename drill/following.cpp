@@ -1,5 +1,7 @@
 #include "drill/following.h"
 
+#include "drill/errors.h"
+
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
@@ -117,6 +119,24 @@ HeldFolder HeldFolder::working()
                     const bool held = ::fchdir(folder) == 0;
                     ::close(folder);
                     return held;
+                }};
+}
+
+HeldFolder HeldFolder::of(std::shared_ptr<QuestionFolder> folder)
+{
+    return {.descriptor =
+                [folder] {
+                    try {
+                        const Descriptor held = folder->duplicate();
+                        return ::fcntl(held.get(), F_DUPFD_CLOEXEC, 0);
+                    } catch (const Error&) {
+                        return -1;
+                    }
+                },
+            .hold =
+                [folder](int fd) {
+                    folder->hold(Descriptor(fd));
+                    return true;
                 }};
 }
 

@@ -9,10 +9,12 @@
 #pragma once
 
 #include "drill/file_list.h"
+#include "drill/folder.h"
 #include "drill/folder_watch.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,8 +92,10 @@ struct HeldFolder {
     // descriptor, so that its names open there; false where it cannot.
     std::function<bool(int folder)> hold;
 
-    // The working folder, held by changing into it.
+    // The working folder, held by changing into it: for tests.
     static HeldFolder working();
+    // The question folder, whose descriptor the drill's reads open in.
+    static HeldFolder of(std::shared_ptr<QuestionFolder> folder);
 };
 
 // One listing of the followed folder, on the listing's thread; opened again

@@ -92,7 +92,8 @@ FakeWatch* follow(WidgetFixture& f, bool holdFirstListing = false)
     auto watch = std::make_unique<FakeWatch>();
     FakeWatch* fake = watch.get();
     fake->hold(holdFirstListing);
-    f.form().followFolder(std::move(watch), std::make_shared<const drill::FileNameOrder>("C"));
+    f.form().followFolder(drill::HeldFolder::working(), std::move(watch),
+                          std::make_shared<const drill::FileNameOrder>("C"));
     if (!f.showAndActivate())
         qFatal("the window did not show");
     if (!holdFirstListing && !QTest::qWaitFor([&f] { return !f.form().follower()->busy(); }))

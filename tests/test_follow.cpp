@@ -230,7 +230,8 @@ void TestFollow::withoutAWatchTheListFollowsWhenTheLearnerComesBack()
     WidgetFixture f([](const QString& folder) { WidgetFixture::writeFile(folder + QStringLiteral("/a.txt"), "x"); });
     auto watch = std::make_unique<FakeWatch>();
     watch->grant(false);
-    f.form().followFolder(std::move(watch), std::make_shared<const drill::FileNameOrder>("C"));
+    f.form().followFolder(drill::HeldFolder::working(), std::move(watch),
+                          std::make_shared<const drill::FileNameOrder>("C"));
     QVERIFY(f.showAndActivate());
     QVERIFY(followed(f));
     auto* list = f.child<QListView>("FileListBox1");

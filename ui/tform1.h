@@ -31,6 +31,7 @@
 
 #include "drill/file_list.h"
 #include "drill/folder_watch.h"
+#include "drill/following.h"
 #include "drill/rules.h"
 #include "drill/state.h"
 #include "drill/window_ops.h"
@@ -74,8 +75,10 @@ public:
     // A folder of thousands of questions is read while Qt starts up, so the
     // application starts the read before it makes the QApplication. names
     // is drill::readFolderAhead()'s, or drill::PendingNames() for the window
-    // to read the current folder itself when first shown.
-    TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNames names, QWidget* parent = nullptr);
+    // to read the current folder itself when first shown. The question files
+    // open in folder, by default in the working folder of each read.
+    TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNames names,
+           std::shared_ptr<const drill::QuestionFolder> folder = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The event handlers, each bound to one control's event.
@@ -93,7 +96,8 @@ public:
     // Follows the folder once the start's names are in the list: what
     // changes in it comes into the list. watch may be none, and then the
     // folder is listed again only when the learner comes back to the program.
-    void followFolder(std::unique_ptr<drill::FolderWatch> watch, std::shared_ptr<const drill::FileNameOrder> order);
+    void followFolder(drill::HeldFolder folder, std::unique_ptr<drill::FolderWatch> watch,
+                      std::shared_ptr<const drill::FileNameOrder> order);
 
     // Test hooks: the program itself asks none of them.
     QTimer* timer() const { return Timer1; }

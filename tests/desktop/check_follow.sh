@@ -60,7 +60,7 @@ start() {
 }
 
 # opened NAME: how many times the program has opened that question file.
-opened() { grep -c "openat(AT_FDCWD, \"$1\", O_RDONLY" "$trace"; }
+opened() { grep -c "openat([^,]*, \"$1\", O_RDONLY" "$trace"; }
 # poses_last NAME: the list's last name, posed with the keyboard, is NAME.
 poses_last() {
     local before
