@@ -682,8 +682,8 @@ struct EndlessCase {
 
 class EndlessCribs : public Rules, public ::testing::WithParamInterface<EndlessCase> {};
 
-// By lines, by bytes within one line, and by bytes in a file of lines, the
-// last of which is cut. The bytes count from the file's start: 3 are the
+// By lines, by bytes within one line, and by bytes in a file of lines,
+// which ends at the last whole line. The bytes count from the file's start: 3 are the
 // task's, and each line of the file shows with its line end as '\n'.
 TEST_P(EndlessCribs, EndWithTheProgramsOwnLine)
 {
@@ -705,8 +705,9 @@ constexpr std::size_t kCapBytes = 32 * 1024 * 1024;
 INSTANTIATE_TEST_SUITE_P(Table, EndlessCribs,
                          ::testing::Values(EndlessCase{"empty_lines", "\r\n", 1000000, 1000000},
                                            EndlessCase{"one_line", "x", 1, kCapBytes - 3 + 1},
-                                           EndlessCase{"long_lines", std::string(1023, 'y') + "\r", kCapBytes / 1024,
-                                                       kCapBytes - 3 + 1}),
+                                           // The task's 3 bytes leave no room for the last whole line.
+                                           EndlessCase{"long_lines", std::string(1023, 'y') + "\r",
+                                                       kCapBytes / 1024 - 1, kCapBytes - 1024}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rules, ACribWithinTheLimitsHasNoLineOfTheProgramsOwn)
