@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FakeWindow : public drill::WindowOps {
@@ -54,6 +55,31 @@ public:
         memo2 += utf8;
         changes.push_back("append crib");
     }
+    // The learner types into the answer pane.
+    void type(const std::string& text)
+    {
+        memo1 += text;
+        if (keeping)
+            kept += text;
+    }
+    bool keeping = false;
+    std::string kept;
+    void keepTyped() override
+    {
+        keeping = true;
+        kept.clear();
+    }
+    void replayTyped() override
+    {
+        memo1 += std::exchange(kept, {});
+        keeping = false;
+    }
+    void dropTyped() override
+    {
+        kept.clear();
+        keeping = false;
+    }
+
     int itemCount() const override { return static_cast<int>(items.size()); }
     int itemIndex() const override { return current; }
     std::string itemName(int index) const override

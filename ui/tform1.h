@@ -43,6 +43,7 @@
 
 class CribPane;
 class QLabel;
+class QShortcut;
 class QLineEdit;
 class QPlainTextEdit;
 class FileListBox;
@@ -51,6 +52,7 @@ class NumberLabel;
 class QPushButton;
 class QScrollBar;
 class QTimer;
+class TextPane;
 namespace accessibility {
 class Notice;
 }
@@ -85,6 +87,8 @@ public:
     void Memo2DblClick();
 
     void feltesz(const std::string& fileName);
+    // Esc while a pose or a reveal reads: the way out of a share that hangs.
+    void leaveRead();
 
     // Test hooks: the program itself asks none of them.
     QTimer* timer() const { return Timer1; }
@@ -92,6 +96,8 @@ public:
     bool isReading() const { return reads_.pending(); }
     // How long a click waits for its read before the window goes on.
     void setReadGrace(std::chrono::milliseconds grace) { reads_.setGrace(grace); }
+    // What tells that a read has become slow, in place of a timer.
+    void setReadAlarm(BackgroundReads::Alarm alarm) { reads_.setAlarm(std::move(alarm)); }
 
 Q_SIGNALS:
     // After drill start has run.
@@ -117,6 +123,9 @@ private:
     void setTaskText(std::string_view utf8) override;
     void clearPane(drill::Pane pane) override;
     void appendCrib(std::string_view utf8) override;
+    void keepTyped() override;
+    void replayTyped() override;
+    void dropTyped() override;
     int itemCount() const override;
     int itemIndex() const override;
     std::string itemName(int index) const override;
@@ -166,7 +175,7 @@ private:
     NumberLabel* Label13;
     NumberLabel* Label14;
     QLabel* Label15;
-    QPlainTextEdit* Memo1;
+    TextPane* Memo1;
     QLineEdit* Edit1;
     FileListBox* FileListBox1;
     QPushButton* Button1;
@@ -181,4 +190,9 @@ private:
     accessibility::Notice* tallyNotice_;
     accessibility::Notice* readingNotice_;
     QList<accessibility::Notice*> waitingNotices_;
+    // Enabled only while a read is pending: the program has no shortcut of
+    // its own otherwise.
+    QShortcut* leaveShortcut_;
+    // The crib's start is told once it is all in the pane.
+    bool cribToTell_ = false;
 };
