@@ -2,6 +2,7 @@
 // the click, a slow one later as an event, with the busy pointer once it is
 // slow, and a read that is still held when the window goes is left behind.
 #include "drill/errors.h"
+#include "tests/driven_alarm.h"
 #include "ui/background_reads.h"
 
 #include <QApplication>
@@ -34,34 +35,6 @@ struct HeldRead {
             if (fail)
                 throw drill::InOutError(EIO);
         };
-    }
-};
-
-// The busy sign's clock, driven by the test: time stands still until it
-// moves it, counted from the read's start.
-struct DrivenAlarm {
-    struct Set {
-        std::chrono::milliseconds at;
-        std::function<void()> then;
-    };
-    std::vector<Set> set;
-    BackgroundReads::Alarm alarm()
-    {
-        return [this](std::chrono::milliseconds after, std::function<void()> then) {
-            set.push_back({after, std::move(then)});
-        };
-    }
-    void advanceTo(std::chrono::milliseconds now)
-    {
-        for (auto it = set.begin(); it != set.end();) {
-            if (it->at > now) {
-                ++it;
-                continue;
-            }
-            const std::function<void()> then = std::move(it->then);
-            it = set.erase(it);
-            then();
-        }
     }
 };
 

@@ -96,8 +96,8 @@ public:
     bool isReading() const { return reads_.pending(); }
     // How long a click waits for its read before the window goes on.
     void setReadGrace(std::chrono::milliseconds grace) { reads_.setGrace(grace); }
-    // What tells that a read has become slow, in place of a timer.
-    void setReadAlarm(BackgroundReads::Alarm alarm) { reads_.setAlarm(std::move(alarm)); }
+    // The window's reads, for a test to start one that it holds.
+    BackgroundReads& reads() { return reads_; }
 
 Q_SIGNALS:
     // After drill start has run.
