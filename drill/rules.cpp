@@ -157,7 +157,7 @@ void Drill::Button2Click()
                 read->crib.append(kRestNotShown).append(1, '\n');
             // The lines read before a failure are shown before its error.
             if (!read->crib.empty())
-                window_.appendCrib(read->crib);
+                window_.appendCrib(std::move(read->crib));
             if (failure)
                 std::rethrow_exception(failure);
             window_.announceCrib();

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void reveal();
     void revealShowsAnInnerLineFeedAsABlank();
     void aLongCribIsShownInStepsThatTakeNoTyping();
+    void wrapIsChosenOnceForTheWholeCrib_data();
+    void wrapIsChosenOnceForTheWholeCrib();
     void confirmDialogLooksRight();
     void confirmAnswers_data();
     void confirmAnswers();
@@ -942,6 +944,41 @@ void TestTForm1::aLongCribIsShownInStepsThatTakeNoTyping()
     QVERIFY(notice->text().startsWith(QStringLiteral("Itt lesz a puska: line 0 of a long crib")));
     QVERIFY(!memo2->isReadOnly());
     QVERIFY(f.errors().isEmpty());
+}
+
+void TestTForm1::wrapIsChosenOnceForTheWholeCrib_data()
+{
+    QTest::addColumn<QByteArray>("lastLine");
+    QTest::addColumn<bool>("anywhere");
+    const QByteArray run(300, 'x');
+    QTest::newRow("words") << QByteArray("short words only") << false;
+    QTest::newRow("a run of 300") << run << true;
+    QTest::newRow("300 with a no-break space") << run.left(150) + "\xc2\xa0" + run.left(150) << true;
+    QTest::newRow("300 with an em space") << run.left(150) + "\xe2\x80\x83" + run.left(150) << false;
+    // 200 characters in 400 bytes: a run is counted in characters.
+    QTest::newRow("200 accented") << QByteArray("\xc3\xa1").repeated(200) << false;
+}
+
+// Chosen before the first step, for what the last step brings too.
+void TestTForm1::wrapIsChosenOnceForTheWholeCrib()
+{
+    QFETCH(QByteArray, lastLine);
+    QFETCH(bool, anywhere);
+    const QByteArray words = QByteArray("a few words on a line\r\n").repeated(100000);
+    WidgetFixture f([&](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/q.txt"), "Task\r\n" + words + lastLine + "\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    doubleClickRow(f.form(), 0);
+    QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QVERIFY(f.form().isReading());
+    const QTextOption::WrapMode mode = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QCOMPARE(memo2->wordWrapMode(), mode);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().isReading(), 30000);
+    QCOMPARE(memo2->wordWrapMode(), mode);
+    // The pane's last line is the empty one after the last line break.
+    QCOMPARE(memo2->document()->lastBlock().previous().text(), QString::fromUtf8(lastLine));
 }
 
 QTEST_MAIN(TestTForm1)

@@ -6,13 +6,17 @@
 #include "ui/controls.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <string>
 
 class CribPane : public DblClickPane {
     Q_OBJECT
 
 public:
-    // About the longest that one step of a fill holds the event loop.
+    // About the longest that one step of a fill holds the event loop; the
+    // first is shorter, so that the crib's start is on screen at once.
+    static constexpr std::chrono::milliseconds kFirstStep{10};
     static constexpr std::chrono::milliseconds kStep{40};
 
     using DblClickPane::DblClickPane;
@@ -20,18 +24,18 @@ public:
     // Empties the pane, ending a fill; the next crib wraps at word
     // boundaries again.
     void clearCrib();
-    // Appends the text: a first step at once, the rest in steps from the
-    // event loop. done runs once all of it is in. Meanwhile the pane takes
-    // no typing, which would be mixed into the crib.
-    void appendCrib(const QString& text, std::function<void()> done = {});
+    // Appends the UTF-8 text: a first step at once, the rest in steps from
+    // the event loop. done runs once all of it is in. Meanwhile the pane
+    // takes no typing, which would be mixed into the crib.
+    void appendCrib(std::string utf8, std::function<void()> done = {});
     bool filling() const { return filling_; }
 
 private:
-    void fillStep();
+    void fillStep(std::chrono::milliseconds budget);
     void endFill();
 
-    QString rest_;
-    qsizetype at_ = 0;
+    std::string rest_;
+    std::size_t at_ = 0;
     std::function<void()> done_;
     bool filling_ = false;
     bool wasReadOnly_ = false;

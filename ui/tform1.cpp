@@ -432,12 +432,12 @@ void TForm1::clearPane(drill::Pane pane)
         Memo2->clearCrib();
 }
 
-void TForm1::appendCrib(std::string_view utf8)
+void TForm1::appendCrib(std::string utf8)
 {
     // Pending until the crib is in: the busy pointer stays and clicks are
     // dropped, as while it was read.
     std::function<void()> release = reads_.holdOn();
-    Memo2->appendCrib(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
+    Memo2->appendCrib(std::move(utf8),
                       [this, release = std::move(release)] {
                           if (std::exchange(cribToTell_, false))
                               announceCrib();

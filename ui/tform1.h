@@ -122,7 +122,7 @@ private:
     void setColour(drill::Caption label, drill::Colour colour) override;
     void setTaskText(std::string_view utf8) override;
     void clearPane(drill::Pane pane) override;
-    void appendCrib(std::string_view utf8) override;
+    void appendCrib(std::string utf8) override;
     void keepTyped() override;
     void replayTyped() override;
     void dropTyped() override;
