@@ -6,7 +6,9 @@
 # held by strace, since FUSE's own locks would hold the other lookups in the
 # folder with it. The window must go on
 # answering the window manager's ping, take none of the clicks made
-# meanwhile, and close at once however long a read would still take.
+# meanwhile, keep what is typed into the answer pane, let Esc leave a read
+# that never returns, and close at once however long a read would still
+# take; and it must answer throughout the reveal of the largest crib.
 #
 # check_slow_reads.sh TUDOD PING_WINDOW CLIPBOARD_TEXT
 set -u
