@@ -437,12 +437,11 @@ void TForm1::appendCrib(std::string utf8)
     // Pending until the crib is in: the busy pointer stays and clicks are
     // dropped, as while it was read.
     std::function<void()> release = reads_.holdOn();
-    Memo2->appendCrib(std::move(utf8),
-                      [this, release = std::move(release)] {
-                          if (std::exchange(cribToTell_, false))
-                              announceCrib();
-                          release();
-                      });
+    Memo2->appendCrib(std::move(utf8), [this, release = std::move(release)] {
+        if (std::exchange(cribToTell_, false))
+            announceCrib();
+        release();
+    });
 }
 
 void TForm1::keepTyped()
