@@ -114,7 +114,7 @@ void CribPane::fillStep(std::chrono::milliseconds budget)
             if (lineEnd != nullptr) {
                 size = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - rest_.data()) + 1 - at_;
             } else {
-                while ((static_cast<unsigned char>(rest_[at_ + size]) & 0xC0u) == 0x80u)
+                while (size > 1 && (static_cast<unsigned char>(rest_[at_ + size]) & 0xC0u) == 0x80u)
                     --size;
             }
         }
