@@ -81,6 +81,7 @@ private Q_SLOTS:
     void reveal();
     void revealShowsAnInnerLineFeedAsABlank();
     void aLongCribIsShownInStepsThatTakeNoTyping();
+    void aLineLongerThanAStepStaysOneWholeLine();
     void wrapIsChosenOnceForTheWholeCrib_data();
     void wrapIsChosenOnceForTheWholeCrib();
     void confirmDialogLooksRight();
@@ -944,6 +945,23 @@ void TestTForm1::aLongCribIsShownInStepsThatTakeNoTyping()
     QVERIFY(notice->text().startsWith(QStringLiteral("Itt lesz a puska: line 0 of a long crib")));
     QVERIFY(!memo2->isReadOnly());
     QVERIFY(f.errors().isEmpty());
+}
+
+// Taken in pieces that never cut a character, and that join again.
+void TestTForm1::aLineLongerThanAStepStaysOneWholeLine()
+{
+    const QByteArray line = "x" + QByteArray("\xc3\xa1").repeated(300000) + "\xf0\x9f\x98\x80";
+    WidgetFixture f([&line](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/q.txt"), "Task\r\n" + line + "\r\nnext\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    doubleClickRow(f.form(), 0);
+    QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().isReading(), 30000);
+    QCOMPARE(memo2->document()->blockCount(), 3);
+    QCOMPARE(memo2->document()->firstBlock().text(), QString::fromUtf8(line));
+    QCOMPARE(memo2->document()->firstBlock().next().text(), QStringLiteral("next"));
 }
 
 void TestTForm1::wrapIsChosenOnceForTheWholeCrib_data()
