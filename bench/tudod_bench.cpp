@@ -169,10 +169,30 @@ int childBareWindow(int argc, char** argv)
     return QApplication::exec();
 }
 
+// When a pane was first painted with text in it, after start.
+class FirstPaint : public QObject {
+public:
+    Clock::time_point start;
+    double after = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (after < 0 && event->type() == QEvent::Paint) {
+            const auto* pane = qobject_cast<QPlainTextEdit*>(watched->parent());
+            if (pane != nullptr && !pane->document()->isEmpty())
+                after = millisecondsSince(start);
+        }
+        return false;
+    }
+};
+
 // Reveals the crib of crib.txt in the real window, or, as the floor, reads
 // the same bytes (as many as a reveal shows at most) and puts them into a
 // pane of the same size in one go. Prints milliseconds and the peak memory
-// that the reveal added, in kB.
+// that the reveal added, in kB, then the longest the event loop was held
+// meanwhile and the time from the click until the crib's first lines were
+// painted, in milliseconds.
 int childReveal(int argc, char** argv, bool floor)
 {
     QApplication app(argc, argv);
@@ -206,9 +226,28 @@ int childReveal(int argc, char** argv, bool floor)
     settle();
     state.QuestionFileName = "crib.txt";
 
+    // The loop is free whenever a zero timer fires: the longest gap between
+    // two is the longest hold, the click's own time included.
+    double longestHold = 0;
+    Clock::time_point lastFree;
+    QTimer free;
+    QObject::connect(&free, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longestHold = std::max(longestHold, std::chrono::duration<double, std::milli>(now - lastFree).count());
+        lastFree = now;
+    });
+    QWidget* crib = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo2"))->viewport();
+    if (floor)
+        crib = pane.viewport();
+    FirstPaint firstPaint;
+    crib->installEventFilter(&firstPaint);
+
     const long before = residentKilobytes();
     const long peakBefore = peakKilobytes();
     const auto start = Clock::now();
+    firstPaint.start = start;
+    lastFree = start;
+    free.start(0);
     if (floor) {
         std::ifstream in("crib.txt", std::ios::binary);
         std::string bytes(drill::kCribLimits.bytes, '\0');
@@ -221,8 +260,9 @@ int childReveal(int argc, char** argv, bool floor)
     }
     QApplication::processEvents();
     const double elapsed = millisecondsSince(start);
+    free.stop();
     const long added = std::max(peakKilobytes(), peakBefore) - before;
-    std::printf("%.3f %ld\n", elapsed, added);
+    std::printf("%.3f %ld %.3f %.3f\n", elapsed, added, longestHold, firstPaint.after);
     return 0;
 }
 
@@ -539,18 +579,31 @@ void writeCrib(const fs::path& folder, int lines)
         crib << padded << "\r\n";
 }
 
-void benchReveal(const fs::path& folder, const char* name)
+// The reveal's longest hold of the event loop and its time to the first
+// lines on screen, in milliseconds, medians of the runs.
+struct Responsiveness {
+    double longestHold = 0;
+    double firstLines = 0;
+};
+
+Responsiveness benchReveal(const fs::path& folder, const char* name)
 {
     constexpr int kRuns = 5;
-    std::vector<double> times, floorTimes, memory, floorMemory;
+    std::vector<double> times, floorTimes, memory, floorMemory, holds, firstLines;
     for (int i = 0; i < kRuns; ++i) {
         for (const bool floor : {false, true}) {
             std::istringstream out(runChild({floor ? "--child-reveal-floor" : "--child-reveal"}, folder).second);
             double ms = 0;
             double kb = 0;
-            out >> ms >> kb;
+            double hold = 0;
+            double first = 0;
+            out >> ms >> kb >> hold >> first;
             (floor ? floorTimes : times).push_back(ms);
             (floor ? floorMemory : memory).push_back(kb);
+            if (!floor) {
+                holds.push_back(hold);
+                firstLines.push_back(first);
+            }
         }
     }
     const double t = median(times);
@@ -561,20 +614,31 @@ void benchReveal(const fs::path& folder, const char* name)
     std::printf("%s, floor (read + one setPlainText): %.1f ms, %.1f MB peak added\n", name, ft, fm / 1024);
     printCase((std::string(name) + " time").c_str(), t, ft, "floor", 1.3);
     printCase((std::string(name) + " peak memory").c_str(), m, fm, "floor", 1.3);
+    std::printf("%s: longest event-loop hold %s\n", name, spread(holds).c_str());
+    std::printf("%s: click to first crib lines on screen %s\n", name, spread(firstLines).c_str());
+    return {median(holds), median(firstLines)};
+}
+
+// A figure against a fixed budget, printed as a ratio like the others.
+void printBudget(const char* name, double value, double budget)
+{
+    std::printf("%s: %.2fx budget of %g ms (target <= 1x)\n", name, value / budget, budget);
 }
 
 void benchReveals(const fs::path& root)
 {
     // 400,000 lines: 20 MB.
     writeCrib(root / "crib", 400000);
-    benchReveal(root / "crib", "crib reveal");
+    const Responsiveness crib = benchReveal(root / "crib", "crib reveal");
+    printBudget("20 MB crib reveal, click to first lines on screen", crib.firstLines, 200);
     // The largest crib that is shown whole: the limit's 32 MiB less a line.
     const int largest = static_cast<int>(drill::kCribLimits.bytes / 50) - 1;
     writeCrib(root / "largest", largest);
     benchReveal(root / "largest", "largest whole crib reveal");
     // Twice the limit, shown up to it, with the line that says so.
     writeCrib(root / "capped", 2 * largest);
-    benchReveal(root / "capped", "capped crib reveal");
+    const Responsiveness capped = benchReveal(root / "capped", "capped crib reveal");
+    printBudget("capped crib reveal, longest event-loop hold", capped.longestHold, 100);
 }
 
 } // namespace

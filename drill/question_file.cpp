@@ -287,8 +287,13 @@ bool readCrib(ByteSource& source, const std::function<void(std::string_view)>& t
         if (lines == limits.lines || reader.consumed() >= limits.bytes)
             return false;
         std::string line = reader.readLine(limits.bytes);
-        if (reader.cut())
+        if (reader.cut()) {
+            // The crib ends at its last whole line; only a first line that
+            // is longer than the limit on its own is shown cut.
+            if (lines != 0)
+                return false;
             dropIncompleteUtf8Tail(line);
+        }
         takeLine(line);
     }
     return true;

@@ -116,8 +116,9 @@ struct CribLimits {
 };
 
 // The crib: each line after the first, handed over as soon as it is read,
-// up to the limits; a line that the byte limit cuts is handed over as far
-// as it goes. False when the file goes on past them.
+// up to the limits. A line that the byte limit would cut is left out, but
+// for a first line, which is handed over as far as it goes. False when the
+// file goes on past them.
 bool readCrib(ByteSource& source, const std::function<void(std::string_view)>& takeLine, CribLimits limits = {});
 
 } // namespace drill

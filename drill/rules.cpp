@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace drill {
 
@@ -61,19 +63,33 @@ void Drill::ScrollBar1Change()
 
 void Drill::feltesz(const std::string& fileName)
 {
+    pose(fileName, state_.QuestionFileName);
+}
+
+void Drill::pose(const std::string& fileName, std::string nameBefore)
+{
+    if (reads_.pending())
+        return;
+    nameBeforePose_ = std::move(nameBefore);
+    // What is typed from the click on belongs to the new task's answer.
+    window_.keepTyped();
     auto firstLine = std::make_shared<std::string>();
     reads_.start([open = opener_(), fileName, firstLine] { *firstLine = readTask(*open(fileName), kTaskBytes); },
                  [this, fileName, firstLine](std::exception_ptr failure) {
-                     if (failure)
+                     if (failure) {
+                         window_.dropTyped();
                          std::rethrow_exception(failure);
+                     }
                      showTask(fileName, *firstLine);
-                 });
+                 },
+                 Reads::Kind::Pose);
 }
 
 void Drill::showTask(const std::string& fileName, const std::string& firstLine)
 {
     window_.setTaskText(decodeLine(withoutByteOrderMark(firstLine)));
     window_.clearPane(Pane::Memo1);
+    window_.replayTyped();
     window_.clearPane(Pane::Memo2);
     window_.setCaption(Caption::Label15, fileName);
     state_.SecondsLeft = static_cast<std::uint16_t>(window_.scrollBarPosition());
@@ -90,16 +106,16 @@ void Drill::Button1Click()
     int index = 0;
     if (count > 0)
         index = std::uniform_int_distribution<int>(0, count - 1)(random_);
-    state_.QuestionFileName = window_.itemName(index);
-    feltesz(state_.QuestionFileName);
+    std::string nameBefore = std::exchange(state_.QuestionFileName, window_.itemName(index));
+    pose(state_.QuestionFileName, std::move(nameBefore));
 }
 
 void Drill::FileListBox1DblClick()
 {
     if (reads_.pending())
         return;
-    state_.QuestionFileName = window_.itemName(window_.itemIndex());
-    feltesz(state_.QuestionFileName);
+    std::string nameBefore = std::exchange(state_.QuestionFileName, window_.itemName(window_.itemIndex()));
+    pose(state_.QuestionFileName, std::move(nameBefore));
 }
 
 void Drill::Timer1Timer()
@@ -153,11 +169,21 @@ void Drill::Button2Click()
                 read->crib.append(kRestNotShown).append(1, '\n');
             // The lines read before a failure are shown before its error.
             if (!read->crib.empty())
-                window_.appendCrib(read->crib);
+                window_.appendCrib(std::move(read->crib));
             if (failure)
                 std::rethrow_exception(failure);
             window_.announceCrib();
-        });
+        },
+        Reads::Kind::Reveal);
+}
+
+void Drill::leaveRead()
+{
+    const std::optional<Reads::Kind> left = reads_.leave();
+    if (left != Reads::Kind::Pose)
+        return;
+    state_.QuestionFileName = std::move(nameBeforePose_);
+    window_.dropTyped();
 }
 
 void Drill::Button3Click()

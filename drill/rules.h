@@ -4,8 +4,9 @@
 // window's error box. Posing and the reveal read their file through Reads:
 // what comes before the read happens at the click, the rest once the bytes
 // are there. While a read is pending, the clicks that would start another
-// read or judge what it reads are dropped. The crib pane's zoom (Memo2DblClick) has no rule here:
-// it only moves a control, and is the window's alone.
+// read or judge what it reads are dropped, and leaveRead() (Esc) leaves
+// it. The crib pane's zoom (Memo2DblClick) has no rule here: it only moves
+// a control, and is the window's alone.
 #pragma once
 
 #include "drill/folder.h"
@@ -72,7 +73,15 @@ public:
     void Button2Click();
     void Button3Click();
 
+    // Leaves a pending pose or reveal. A pose left leaves the drill as it
+    // was before its click, but for what the learner typed meanwhile; a
+    // reveal left stands as one whose read failed at once, with no error.
+    void leaveRead();
+
 private:
+    // Poses from fileName; nameBefore is QuestionFileName as it was before
+    // the click, for a pose that is left.
+    void pose(const std::string& fileName, std::string nameBefore);
     // The steps of posing that come once the task is read.
     void showTask(const std::string& fileName, const std::string& firstLine);
 
@@ -83,6 +92,8 @@ private:
     ImmediateReads immediateReads_;
     Reads& reads_;
     std::mt19937 random_;
+    // QuestionFileName before the pending pose's click.
+    std::string nameBeforePose_;
 };
 
 } // namespace drill

@@ -27,8 +27,18 @@ public:
     virtual void setColour(Caption label, Colour colour) = 0;
     virtual void setTaskText(std::string_view utf8) = 0;
     virtual void clearPane(Pane pane) = 0;
-    // Appends the text to the crib pane in one edit.
-    virtual void appendCrib(std::string_view utf8) = 0;
+    // Appends the text to the crib pane, handed over whole: a window may
+    // show a long one in steps.
+    virtual void appendCrib(std::string utf8) = 0;
+
+    // What the learner types while a task is read: from keepTyped() on,
+    // what reaches the answer pane is also kept, in order. replayTyped()
+    // puts it into the answer pane again, once emptied for the new task;
+    // dropTyped() forgets it, leaving the pane as typed. Either ends the
+    // keeping.
+    virtual void keepTyped() = 0;
+    virtual void replayTyped() = 0;
+    virtual void dropTyped() = 0;
 
     virtual int itemCount() const = 0;
     // The current item of the file list; -1 when there is none.

@@ -5,29 +5,40 @@
 
 #include "drill/reads.h"
 
+#include <deque>
 #include <exception>
 #include <utility>
 
 class DrivenReads : public drill::Reads {
 public:
+    // Reads begun: the threads a window would have started.
     int started = 0;
 
-    void start(Read read, Finish finish) override
-    {
-        ++started;
-        read_ = std::move(read);
-        finish_ = std::move(finish);
-    }
-    bool pending() const override { return static_cast<bool>(finish_); }
-
-    // What the finish throws comes out of here, as it reaches the error box.
-    void run()
-    {
-        const std::exception_ptr failure = drill::Reads::run(std::exchange(read_, nullptr));
-        std::exchange(finish_, nullptr)(failure);
-    }
+    // The read begun last, with what its finish throws coming out of here,
+    // as it reaches the error box. A read that was left returns to nobody.
+    void run() { runRead(std::prev(begun_.end())); }
+    // The first begun of those not yet run: a read left long ago.
+    void runOldest() { runRead(begun_.begin()); }
+    bool anyToRun() const { return !begun_.empty(); }
 
 private:
-    Read read_;
-    Finish finish_;
+    struct Begun {
+        Id id;
+        Read read;
+    };
+
+    void begin(Id id, Read read) override
+    {
+        ++started;
+        begun_.push_back({id, std::move(read)});
+    }
+
+    void runRead(std::deque<Begun>::iterator which)
+    {
+        Begun begun = std::move(*which);
+        begun_.erase(which);
+        finished(begun.id, drill::Reads::run(begun.read));
+    }
+
+    std::deque<Begun> begun_;
 };

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FakeWindow : public drill::WindowOps {
@@ -49,11 +50,36 @@ public:
         (pane == drill::Pane::Memo1 ? memo1 : memo2).clear();
         changes.push_back(pane == drill::Pane::Memo1 ? "clear Memo1" : "clear Memo2");
     }
-    void appendCrib(std::string_view utf8) override
+    void appendCrib(std::string utf8) override
     {
         memo2 += utf8;
         changes.push_back("append crib");
     }
+    // The learner types into the answer pane.
+    void type(const std::string& text)
+    {
+        memo1 += text;
+        if (keeping)
+            kept += text;
+    }
+    bool keeping = false;
+    std::string kept;
+    void keepTyped() override
+    {
+        keeping = true;
+        kept.clear();
+    }
+    void replayTyped() override
+    {
+        memo1 += std::exchange(kept, {});
+        keeping = false;
+    }
+    void dropTyped() override
+    {
+        kept.clear();
+        keeping = false;
+    }
+
     int itemCount() const override { return static_cast<int>(items.size()); }
     int itemIndex() const override { return current; }
     std::string itemName(int index) const override

@@ -238,6 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"lines_then_ctrlZ", "t\r\na\r\nb\r\n\032c", {kAny, 2}, {"a", "b"}, true},
                       // The bytes count from the file's start, its task too.
                       LimitCase{"bytes_cut_a_line", "t\r\nabcdef\r\n", {6, kAny}, {"abc"}, false},
+                      // Past the first line, the crib ends at its last whole one.
+                      LimitCase{"bytes_end_at_a_whole_line", "t\r\nab\r\ncdef\r\n", {9, kAny}, {"ab"}, false},
                       LimitCase{"bytes_within_the_task", "taskline\r\na\r\n", {4, kAny}, {}, false},
                       LimitCase{"bytes_to_the_end", "t\r\nab", {5, kAny}, {"ab"}, true},
                       LimitCase{"bytes_keep_whole_sequences", "t\r\n\xc3\xa1\xc3\xa1", {6, kAny}, {"\xc3\xa1"}, false},

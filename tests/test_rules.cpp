@@ -655,6 +655,122 @@ TEST_F(SlowReads, APoseThatNeverEndsLeavesTheRunningCountdownAlone)
                                         "announce time up", "ask for attention"}));
 }
 
+TEST_F(SlowReads, WhatIsTypedAfterThePosesClickIsInTheNewPaneAndAFailedReadKeepsAll)
+{
+    startSlow();
+    window.memo1 = "before ";
+    slow.FileListBox1DblClick();
+    window.type("after");
+    window.type(" click");
+    reads.run();
+    EXPECT_EQ(window.memo1, "after click");
+    EXPECT_EQ(window.changes.back(), "announce task");
+    // A read that fails leaves the pane as typed, both parts of it.
+    window.memo1 = "before ";
+    limits.failAfter = 2;
+    slow.Button1Click();
+    window.type("after");
+    EXPECT_EQ(told([&] { reads.run(); }), "- (I/O error 5)");
+    EXPECT_EQ(window.memo1, "before after");
+    // Nothing is kept past the read.
+    window.type(" later");
+    EXPECT_EQ(window.kept, "");
+}
+
+TEST_F(SlowReads, APoseLeftLeavesTheDrillAsBeforeItsClickAndItsLateTaskChangesNothing)
+{
+    startSlow();
+    slow.FileListBox1DblClick();
+    reads.run();
+    state.YesCount = 3;
+    window.items = {"c.txt"};
+    window.memo1 = "answer ";
+    window.changes.clear();
+    slow.Button1Click();
+    EXPECT_EQ(state.QuestionFileName, "c.txt");
+    window.type("more");
+    slow.leaveRead();
+    EXPECT_FALSE(reads.pending());
+    EXPECT_EQ(state.QuestionFileName, "b.txt");
+    EXPECT_EQ(window.memo1, "answer more");
+    EXPECT_EQ(state.YesCount, 3u);
+    EXPECT_TRUE(window.changes.empty());
+    // Its read returns late, to nobody.
+    bytes = "Late task\r\nlate crib\r\n";
+    reads.run();
+    EXPECT_TRUE(window.changes.empty());
+    EXPECT_EQ(window.task, "Task");
+    // The task still shown is the one a reveal reads, and Esc with nothing
+    // pending does nothing.
+    slow.leaveRead();
+    slow.Button2Click();
+    EXPECT_EQ(state.QuestionFileName, "b.txt");
+    reads.run();
+    EXPECT_EQ(window.memo2, "late crib\n");
+}
+
+TEST_F(SlowReads, ARevealLeftStandsAsAFailedOneWithoutABox)
+{
+    startSlow();
+    slow.FileListBox1DblClick();
+    reads.run();
+    slow.Button2Click();
+    EXPECT_EQ(told([&] { slow.leaveRead(); }), "-");
+    EXPECT_FALSE(window.timerOn);
+    EXPECT_EQ(window.memo2, "");
+    window.changes.clear();
+    reads.run();
+    EXPECT_TRUE(window.changes.empty());
+    EXPECT_EQ(window.memo2, "");
+    // And the drill goes on: judging is taken again.
+    slow.Button3Click();
+    EXPECT_EQ(window.confirmations, 1);
+}
+
+TEST_F(SlowReads, OnlyThePendingReadsFinishRunsAndASecondStartIsRefused)
+{
+    startSlow();
+    slow.FileListBox1DblClick();
+    // feltesz is public: called while a read is pending, it is refused too.
+    slow.feltesz("a.txt");
+    EXPECT_FALSE(reads.start([] {}, [](std::exception_ptr) { FAIL() << "a refused read's finish ran"; }));
+    EXPECT_EQ(reads.started, 1);
+    slow.leaveRead();
+    bytes = "Second\r\n";
+    slow.feltesz("a.txt");
+    EXPECT_EQ(reads.started, 2);
+    // The first read returns after the second has started: stale.
+    reads.runOldest();
+    EXPECT_TRUE(reads.pending());
+    EXPECT_TRUE(window.changes.empty());
+    reads.run();
+    EXPECT_EQ(window.task, "Second");
+    EXPECT_EQ(window.captions[Caption::Label15], "a.txt");
+}
+
+TEST_F(SlowReads, PastTheReadsLeftBehindAPoseOrRevealFailsWithoutANewRead)
+{
+    startSlow();
+    for (std::size_t i = 0; i < drill::Reads::kMostLeftBehind; ++i) {
+        slow.Button1Click();
+        slow.leaveRead();
+    }
+    const int started = reads.started;
+    EXPECT_EQ(told([&] { slow.FileListBox1DblClick(); }), "- (Too many open files)");
+    EXPECT_EQ(state.QuestionFileName, "b.txt");
+    window.timerOn = true;
+    EXPECT_EQ(told([&] { slow.Button2Click(); }), "- (Too many open files)");
+    EXPECT_FALSE(window.timerOn);
+    EXPECT_EQ(reads.started, started);
+    EXPECT_FALSE(reads.pending());
+    // One of them returns at last: there is room for one more.
+    reads.runOldest();
+    slow.FileListBox1DblClick();
+    EXPECT_EQ(reads.started, started + 1);
+    reads.run();
+    EXPECT_EQ(window.task, "Task");
+}
+
 // --- how much a reveal shows ---
 
 // A task line, then the pattern again and again.
@@ -686,8 +802,8 @@ struct EndlessCase {
 
 class EndlessCribs : public Rules, public ::testing::WithParamInterface<EndlessCase> {};
 
-// By lines, by bytes within one line, and by bytes in a file of lines, the
-// last of which is cut. The bytes count from the file's start: 3 are the
+// By lines, by bytes within one line, and by bytes in a file of lines,
+// which ends at the last whole line. The bytes count from the file's start: 3 are the
 // task's, and each line of the file shows with its line end as '\n'.
 TEST_P(EndlessCribs, EndWithTheProgramsOwnLine)
 {
@@ -709,8 +825,9 @@ constexpr std::size_t kCapBytes = 32 * 1024 * 1024;
 INSTANTIATE_TEST_SUITE_P(Table, EndlessCribs,
                          ::testing::Values(EndlessCase{"empty_lines", "\r\n", 1000000, 1000000},
                                            EndlessCase{"one_line", "x", 1, kCapBytes - 3 + 1},
-                                           EndlessCase{"long_lines", std::string(1023, 'y') + "\r", kCapBytes / 1024,
-                                                       kCapBytes - 3 + 1}),
+                                           // The task's 3 bytes leave no room for the last whole line.
+                                           EndlessCase{"long_lines", std::string(1023, 'y') + "\r",
+                                                       kCapBytes / 1024 - 1, kCapBytes - 1024}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rules, ACribWithinTheLimitsHasNoLineOfTheProgramsOwn)

@@ -1,6 +1,8 @@
 #include "tests/double_click.h"
 #include "tests/drawn_widths.h"
+#include "tests/driven_alarm.h"
 #include "tests/widget_fixture.h"
+#include "ui/accessibility.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -71,8 +74,16 @@ private Q_SLOTS:
     void countdownToRedZero();
     void reposingKeepsTheTimersRhythm();
     void scrollBarChangesLabel6Only();
+    void typingAfterAPosesClickIsKept();
+    void escLeavesAPendingRead();
+    void readingIsToldOnlyOnceAReadHasTaken500ms_data();
+    void readingIsToldOnlyOnceAReadHasTaken500ms();
     void reveal();
     void revealShowsAnInnerLineFeedAsABlank();
+    void aLongCribIsShownInStepsThatTakeNoTyping();
+    void aLineLongerThanAStepStaysOneWholeLine();
+    void wrapIsChosenOnceForTheWholeCrib_data();
+    void wrapIsChosenOnceForTheWholeCrib();
     void confirmDialogLooksRight();
     void confirmAnswers_data();
     void confirmAnswers();
@@ -656,6 +667,103 @@ void TestTForm1::scrollBarChangesLabel6Only()
     QCOMPARE(f.state().SecondsLeft, 119);
 }
 
+// Whether the read finishes inside the click or later, what is typed after
+// it is in the new task's pane, and all that was typed stays when it fails.
+void TestTForm1::typingAfterAPosesClickIsKept()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.form().setReadGrace(std::chrono::milliseconds(0));
+    auto* memo1 = f.child<QPlainTextEdit>("Memo1");
+    memo1->setFocus();
+    QTest::keyClicks(memo1, QStringLiteral("old answer"));
+    doubleClickRow(f.form(), 0);
+    QTest::keyClicks(memo1, QStringLiteral("abx"));
+    QTest::keyClick(memo1, Qt::Key_Backspace);
+    QTest::keyClick(memo1, Qt::Key_C);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral(u"é"));
+    QApplication::sendEvent(memo1, &commit);
+    QTRY_VERIFY(!f.form().isReading());
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task A"));
+    QCOMPARE(memo1->toPlainText(), QStringLiteral(u"abcé"));
+    QVERIFY(f.errors().isEmpty());
+
+    QVERIFY(QFile::remove(f.folder() + QStringLiteral("/b.txt")));
+    doubleClickRow(f.form(), 1);
+    QTest::keyClicks(memo1, QStringLiteral(" more"));
+    QTRY_VERIFY(!f.form().isReading());
+    QCOMPARE(f.errors(), QStringList{QStringLiteral("File not found")});
+    QCOMPARE(memo1->toPlainText(), QStringLiteral(u"abcé more"));
+}
+
+// A read that a test holds, as a hung share would.
+struct HeldRead {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    drill::Reads::Read read() const
+    {
+        return [released = released] { released.wait(); };
+    }
+};
+
+void TestTForm1::escLeavesAPendingRead()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    f.form().setReadGrace(std::chrono::milliseconds(0));
+    auto* memo1 = f.child<QPlainTextEdit>("Memo1");
+    memo1->setFocus();
+    // No shortcut of the program's own while nothing is read.
+    for (const QShortcut* shortcut : f.form().findChildren<QShortcut*>())
+        QVERIFY(!shortcut->isEnabled());
+    HeldRead held;
+    bool finished = false;
+    f.form().reads().start(
+        held.read(), [&finished](std::exception_ptr) { finished = true; }, drill::Reads::Kind::Reveal);
+    QVERIFY(f.form().isReading());
+    QTest::keyClick(memo1, Qt::Key_Escape);
+    QVERIFY(!f.form().isReading());
+    for (const QShortcut* shortcut : f.form().findChildren<QShortcut*>())
+        QVERIFY(!shortcut->isEnabled());
+    held.release.set_value();
+    QTRY_COMPARE(f.form().reads().leftBehind(), std::size_t{0});
+    QVERIFY(!finished);
+    QVERIFY(f.errors().isEmpty());
+}
+
+void TestTForm1::readingIsToldOnlyOnceAReadHasTaken500ms_data()
+{
+    QTest::addColumn<int>("took");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("100 ms") << 100 << false;
+    QTest::newRow("600 ms") << 600 << true;
+}
+
+void TestTForm1::readingIsToldOnlyOnceAReadHasTaken500ms()
+{
+    QFETCH(int, took);
+    QFETCH(bool, told);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    DrivenAlarm clock;
+    f.form().reads().setAlarm(clock.alarm());
+    f.form().setReadGrace(std::chrono::milliseconds(0));
+    auto* notice = f.form().findChild<accessibility::Notice*>(QStringLiteral("ReadingNotice"));
+    QVERIFY(notice != nullptr);
+    HeldRead held;
+    f.form().reads().start(held.read(), [](std::exception_ptr) {}, drill::Reads::Kind::Pose);
+    clock.advanceTo(std::chrono::milliseconds(took));
+    const QCursor* cursor = QApplication::overrideCursor();
+    QCOMPARE(cursor != nullptr && cursor->shape() == Qt::BusyCursor, told);
+    QCOMPARE(notice->text(), told ? QStringLiteral(u"Olvasom a fájlt… Esc: mégse") : QString());
+    held.release.set_value();
+    QTRY_VERIFY(!f.form().isReading());
+    clock.advanceTo(std::chrono::seconds(1));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(notice->text(), told ? QStringLiteral(u"Olvasom a fájlt… Esc: mégse") : QString());
+}
+
 void TestTForm1::reveal()
 {
     WidgetFixture f(threeQuestions);
@@ -806,6 +914,89 @@ void TestTForm1::zoom()
     QCOMPARE(memo2->textCursor().position(), 0);
     QCOMPARE(f.child("Button1")->geometry(), QRect(16, 80, 75, 25));
     QVERIFY(f.errors().isEmpty());
+}
+
+// A crib of megabytes comes in steps: clicks stay dropped and the pane takes
+// no typing until all of it is in, and its start is told once, then.
+void TestTForm1::aLongCribIsShownInStepsThatTakeNoTyping()
+{
+    QByteArray crib;
+    for (int line = 0; line < 200000; ++line)
+        crib += "line " + QByteArray::number(line) + " of a long crib\r\n";
+    WidgetFixture f([&crib](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/long.txt"), "Task\r\n" + crib);
+    });
+    QVERIFY(f.showAndActivate());
+    auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    auto* notice = f.form().findChild<accessibility::Notice*>(QStringLiteral("CribNotice"));
+    doubleClickRow(f.form(), 0);
+    QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QVERIFY(f.form().isReading());
+    QVERIFY(!memo2->toPlainText().isEmpty());
+    QCOMPARE(notice->text(), QString());
+    memo2->setFocus();
+    QTest::keyClicks(memo2, QStringLiteral("typed"));
+    // Dropped: no confirm box opens.
+    QTest::mouseClick(f.child("Button3"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().isReading(), 30000);
+    QString whole = QString::fromLatin1(crib);
+    whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(memo2->toPlainText(), whole);
+    QVERIFY(notice->text().startsWith(QStringLiteral("Itt lesz a puska: line 0 of a long crib")));
+    QVERIFY(!memo2->isReadOnly());
+    QVERIFY(f.errors().isEmpty());
+}
+
+// Taken in pieces that never cut a character, and that join again.
+void TestTForm1::aLineLongerThanAStepStaysOneWholeLine()
+{
+    const QByteArray line = "x" + QByteArray("\xc3\xa1").repeated(300000) + "\xf0\x9f\x98\x80";
+    WidgetFixture f([&line](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/q.txt"), "Task\r\n" + line + "\r\nnext\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    doubleClickRow(f.form(), 0);
+    QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().isReading(), 30000);
+    QCOMPARE(memo2->document()->blockCount(), 3);
+    QCOMPARE(memo2->document()->firstBlock().text(), QString::fromUtf8(line));
+    QCOMPARE(memo2->document()->firstBlock().next().text(), QStringLiteral("next"));
+}
+
+void TestTForm1::wrapIsChosenOnceForTheWholeCrib_data()
+{
+    QTest::addColumn<QByteArray>("lastLine");
+    QTest::addColumn<bool>("anywhere");
+    const QByteArray run(300, 'x');
+    QTest::newRow("words") << QByteArray("short words only") << false;
+    QTest::newRow("a run of 300") << run << true;
+    QTest::newRow("300 with a no-break space") << run.left(150) + "\xc2\xa0" + run.left(150) << true;
+    QTest::newRow("300 with an em space") << run.left(150) + "\xe2\x80\x83" + run.left(150) << false;
+    // 200 characters in 400 bytes: a run is counted in characters.
+    QTest::newRow("200 accented") << QByteArray("\xc3\xa1").repeated(200) << false;
+}
+
+// Chosen before the first step, for what the last step brings too.
+void TestTForm1::wrapIsChosenOnceForTheWholeCrib()
+{
+    QFETCH(QByteArray, lastLine);
+    QFETCH(bool, anywhere);
+    const QByteArray words = QByteArray("a few words on a line\r\n").repeated(100000);
+    WidgetFixture f([&](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/q.txt"), "Task\r\n" + words + lastLine + "\r\n");
+    });
+    QVERIFY(f.showAndActivate());
+    auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    doubleClickRow(f.form(), 0);
+    QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QVERIFY(f.form().isReading());
+    const QTextOption::WrapMode mode = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QCOMPARE(memo2->wordWrapMode(), mode);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().isReading(), 30000);
+    QCOMPARE(memo2->wordWrapMode(), mode);
+    // The pane's last line is the empty one after the last line break.
+    QCOMPARE(memo2->document()->lastBlock().previous().text(), QString::fromUtf8(lastLine));
 }
 
 QTEST_MAIN(TestTForm1)

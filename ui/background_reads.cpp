@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QTimer>
 
 #include <algorithm>
 #include <condition_variable>
@@ -10,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-// What the read's thread and the window share of one read.
+// What the read's thread and start() share of one read.
 struct BackgroundReads::Job {
     std::mutex mutex;
     std::condition_variable done;
@@ -27,20 +28,14 @@ struct BackgroundReads::Channel {
     BackgroundReads* reads = nullptr;
 };
 
-BackgroundReads::BackgroundReads(Kind kind, Guard guard, QObject* parent)
-    : QObject(parent), kind_(kind), guard_(std::move(guard)), channel_(std::make_shared<Channel>())
+BackgroundReads::BackgroundReads(Guard guard, QObject* parent)
+    : QObject(parent), guard_(std::move(guard)), channel_(std::make_shared<Channel>())
 {
-    if (kind_ == Kind::Quiet)
-        grace_ = std::chrono::milliseconds(0);
     channel_->reads = this;
-    slowTimer_.setSingleShot(true);
-    connect(&slowTimer_, &QTimer::timeout, this, [this] {
-        if (!pending())
-            return;
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        busyCursor_ = true;
-        Q_EMIT slow();
-    });
+    alarm_ = [this](std::chrono::milliseconds after, std::function<void()> then) {
+        // start() has waited out the grace already.
+        QTimer::singleShot(std::max(after - grace_, std::chrono::milliseconds(0)), this, std::move(then));
+    };
 }
 
 BackgroundReads::~BackgroundReads()
@@ -51,13 +46,12 @@ BackgroundReads::~BackgroundReads()
         QApplication::restoreOverrideCursor();
 }
 
-void BackgroundReads::start(Read read, Finish finish)
+void BackgroundReads::begin(Id id, Read read)
 {
+    Q_EMIT pendingChanged(true);
     auto job = std::make_shared<Job>();
-    finish_ = std::move(finish);
-    job_ = job;
     try {
-        std::thread([job, channel = channel_, read] {
+        std::thread([job, channel = channel_, read, id] {
             const std::exception_ptr failure = run(read);
             std::unique_lock lock(job->mutex);
             job->finished = true;
@@ -68,63 +62,56 @@ void BackgroundReads::start(Read read, Finish finish)
             }
             lock.unlock();
             const std::lock_guard toldLock(channel->mutex);
-            if (channel->reads != nullptr)
-                QMetaObject::invokeMethod(channel->reads, &BackgroundReads::completed, Qt::QueuedConnection);
+            if (channel->reads != nullptr) {
+                BackgroundReads* reads = channel->reads;
+                QMetaObject::invokeMethod(
+                    reads, [reads, job, id] { reads->completed(*job, id); }, Qt::QueuedConnection);
+            }
         }).detach();
     } catch (const std::system_error&) {
-        // No thread to be had: read here, as a program without threads would;
-        // a quiet read's finish still comes as an event of its own.
-        job->failure = run(read);
-        job->finished = true;
-        if (kind_ == Kind::Quiet)
-            QMetaObject::invokeMethod(this, &BackgroundReads::completed, Qt::QueuedConnection);
-        else
-            conclude(job->failure);
+        // No thread to be had: read here, as a program without threads would.
+        finished(id, run(read));
         return;
     }
     std::unique_lock lock(job->mutex);
-    // A quiet read's finish never runs inside its start, which the caller
-    // may not expect to run it.
-    if (kind_ == Kind::Learners && job->done.wait_for(lock, grace_, [&job] { return job->finished; })) {
+    if (job->done.wait_for(lock, grace_, [&job] { return job->finished; })) {
         const std::exception_ptr failure = job->failure;
         lock.unlock();
-        conclude(failure);
-        return;
-    }
-    if (kind_ == Kind::Quiet && job->finished) {
-        // Done already, and not told: its finish comes as the next event.
-        lock.unlock();
-        QMetaObject::invokeMethod(this, &BackgroundReads::completed, Qt::QueuedConnection);
+        finished(id, failure);
         return;
     }
     job->posted = true;
     lock.unlock();
-    if (kind_ == Kind::Learners)
-        slowTimer_.start(std::max(kSlow - grace_, std::chrono::milliseconds(0)));
+    alarm_(kSlow, [this, id] { becameSlow(id); });
 }
 
-void BackgroundReads::completed()
+void BackgroundReads::completed(Job& job, Id id)
 {
-    if (!job_)
-        return;
     std::exception_ptr failure;
     {
-        const std::lock_guard lock(job_->mutex);
-        failure = job_->failure;
+        // Taken under the job's lock, which orders what the read wrote
+        // before the finish reads it.
+        const std::lock_guard lock(job.mutex);
+        failure = job.failure;
     }
-    guard_([this, failure] { conclude(failure); });
+    guard_([this, id, failure] { finished(id, failure); });
 }
 
-void BackgroundReads::conclude(std::exception_ptr failure)
+void BackgroundReads::becameSlow(Id id)
 {
-    job_.reset();
-    slowTimer_.stop();
-    if (busyCursor_) {
-        busyCursor_ = false;
-        QApplication::restoreOverrideCursor();
-        Q_EMIT settled();
-    }
-    // Taken first: the finish may start the next read.
-    const Finish finish = std::exchange(finish_, nullptr);
-    finish(failure);
+    if (!isPending(id) || busyCursor_)
+        return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    busyCursor_ = true;
+    Q_EMIT slow();
+}
+
+void BackgroundReads::ended()
+{
+    Q_EMIT pendingChanged(false);
+    if (!busyCursor_)
+        return;
+    busyCursor_ = false;
+    QApplication::restoreOverrideCursor();
+    Q_EMIT settled();
 }

@@ -19,8 +19,9 @@ inline const QString kLabel7 = QStringLiteral(u"Visszaszámlálás:");
 inline const QString kTimeUp = QStringLiteral(u"Lejárt az idő");
 // Said after the start of a crib that a screen reader does not read whole.
 inline const QString kCribRest = QStringLiteral(u"A folytatást a panelen olvashatod.");
-// Said once when a file, or the folder, takes a while to read.
-inline const QString kReadingFile = QStringLiteral(u"Olvasom a fájlt…");
+// Said once when a file, or the folder, takes a while to read; Esc leaves
+// a file's read.
+inline const QString kReadingFile = QStringLiteral(u"Olvasom a fájlt… Esc: mégse");
 inline const QString kReadingFolder = QStringLiteral(u"Olvasom a mappát…");
 // Said for a task or a crib that shows nothing.
 inline const QString kEmpty = QStringLiteral(u"üres");

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,52 @@ void PasteGuardedEdit::insertFromMimeData(const QMimeData* source)
     QPlainTextEdit::insertFromMimeData(&plain);
 }
 #endif
+
+TextPane::~TextPane() = default;
+
+void TextPane::keepTyped()
+{
+    kept_.clear();
+    keeping_ = true;
+}
+
+void TextPane::replayTyped()
+{
+    keeping_ = false;
+    for (const std::unique_ptr<QEvent>& event : std::exchange(kept_, {})) {
+        if (event->type() == QEvent::KeyPress)
+            TextPaneBase::keyPressEvent(static_cast<QKeyEvent*>(event.get()));
+        else
+            TextPaneBase::inputMethodEvent(static_cast<QInputMethodEvent*>(event.get()));
+    }
+}
+
+void TextPane::dropTyped()
+{
+    keeping_ = false;
+    kept_.clear();
+}
+
+void TextPane::keyPressEvent(QKeyEvent* event)
+{
+    TextPaneBase::keyPressEvent(event);
+    // Only what the pane took: a key it passes on (Esc, a shortcut) did
+    // nothing to its text.
+    if (keeping_ && event->isAccepted())
+        kept_.emplace_back(event->clone());
+}
+
+void TextPane::inputMethodEvent(QInputMethodEvent* event)
+{
+    TextPaneBase::inputMethodEvent(event);
+    // The commit alone: what is still being composed is not typed yet, and
+    // comes again with its commit.
+    if (keeping_ && !event->commitString().isEmpty()) {
+        auto commit = std::make_unique<QInputMethodEvent>();
+        commit->setCommitString(event->commitString(), event->replacementStart(), event->replacementLength());
+        kept_.push_back(std::move(commit));
+    }
+}
 
 void DblClickPane::mouseDoubleClickEvent(QMouseEvent* event)
 {

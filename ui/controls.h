@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +39,29 @@ using TextPaneBase = QPlainTextEdit;
 #endif
 
 // A text pane that pastes the clipboard's text, and nothing when it offers
-// none.
+// none, and can keep what the learner types into it.
 class TextPane : public TextPaneBase {
     Q_OBJECT
 
 public:
     using TextPaneBase::TextPaneBase;
+    ~TextPane() override;
+
+    // From now on, each key and input-method commit that the pane takes
+    // is also kept, in order.
+    void keepTyped();
+    // Gives the pane what was kept again, in order, and ends the keeping.
+    void replayTyped();
+    // Forgets what was kept, and ends the keeping.
+    void dropTyped();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    bool keeping_ = false;
+    std::vector<std::unique_ptr<QEvent>> kept_;
 };
 
 // A pane that reports a double-click after it has done its own (selecting

@@ -1,7 +1,14 @@
 #include "ui/crib_pane.h"
 
+#include <QElapsedTimer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -10,16 +17,53 @@ namespace {
 // square of its length: a megabyte of one run takes minutes to lay out. A
 // crib holding a run longer than this is wrapped anywhere; such a run is cut
 // mid-run either way, as no line of the pane is that long.
-constexpr qsizetype kLongestWordWrapped = 256;
+constexpr std::size_t kLongestWordWrapped = 256;
 
-bool hasLongUnbrokenRun(const QString& text)
+// One insertion of a fill, in bytes, about: a few milliseconds' work.
+constexpr std::size_t kPiece = 64 * 1024;
+
+// Whether the UTF-8 sequence at text[i], of length n, is a blank that Qt
+// wraps at: QChar::isSpace() without the no-break ones (U+00A0, U+2007,
+// U+202F).
+bool isBreakableBlank(std::string_view text, std::size_t i, std::size_t n)
 {
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        if (c.isSpace() && c.decompositionTag() != QChar::NoBreak)
+    const auto at = [&text, i](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if (n == 1)
+        return at(0) == ' ' || (at(0) >= '\t' && at(0) <= '\r');
+    if (n == 2)
+        return at(0) == 0xC2 && at(1) == 0x85;
+    if (n != 3)
+        return false;
+    const char32_t c = ((at(0) & 0x0Fu) << 12) | ((at(1) & 0x3Fu) << 6) | (at(2) & 0x3Fu);
+    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A && c != 0x2007) || c == 0x2028 || c == 0x2029 || c == 0x205F
+        || c == 0x3000;
+}
+
+// Counted in UTF-16 units, as Qt counts the characters of a word.
+bool hasLongUnbrokenRun(std::string_view line)
+{
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (i + n > line.size() || isBreakableBlank(line, i, n))
             run = 0;
-        else if (++run > kLongestWordWrapped)
+        else if ((run += n == 4 ? 2 : 1) > kLongestWordWrapped)
             return true;
+        i += n;
+    }
+    return false;
+}
+
+// Line by line: a line of no more bytes than that holds no such run, and
+// most lines are short, so a crib of megabytes takes a few milliseconds.
+bool hasLongUnbrokenLine(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (end > kLongestWordWrapped && hasLongUnbrokenRun(text.substr(0, end)))
+            return true;
+        text.remove_prefix(std::min(end + 1, text.size()));
     }
     return false;
 }
@@ -28,19 +72,80 @@ bool hasLongUnbrokenRun(const QString& text)
 
 void CribPane::clearCrib()
 {
+    if (filling_)
+        endFill();
     clear();
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-void CribPane::appendCrib(const QString& text)
+void CribPane::appendCrib(std::string utf8, std::function<void()> done)
 {
-    if (hasLongUnbrokenRun(text))
+    if (filling_)
+        endFill();
+    // Once for the whole crib: a switch lays the whole pane out again.
+    if (hasLongUnbrokenLine(utf8))
         setWordWrapMode(QTextOption::WrapAnywhere);
-    if (document()->isEmpty()) {
-        setPlainText(text);
-    } else {
-        QTextCursor end(document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(text);
+    rest_ = std::move(utf8);
+    at_ = 0;
+    done_ = std::move(done);
+    filling_ = true;
+    ++fill_;
+    wasReadOnly_ = isReadOnly();
+    setReadOnly(true);
+    // The pane keeps no undo of a crib, as setPlainText keeps none.
+    document()->setUndoRedoEnabled(false);
+    fillStep(kFirstStep);
+}
+
+void CribPane::fillStep(std::chrono::milliseconds budget)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    while (at_ < rest_.size()) {
+        std::size_t size = std::min(kPiece, rest_.size() - at_);
+        // To a line's end, where the line is not too long, so that no line
+        // is laid out twice and no UTF-8 sequence is cut; a line longer
+        // than a piece is cut at a sequence's start.
+        if (at_ + size < rest_.size()) {
+            const void* lineEnd =
+                std::memchr(rest_.data() + at_ + size, '\n', std::min(kPiece, rest_.size() - at_ - size));
+            if (lineEnd != nullptr) {
+                size = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - rest_.data()) + 1 - at_;
+            } else {
+                while (size > 1 && (static_cast<unsigned char>(rest_[at_ + size]) & 0xC0u) == 0x80u)
+                    --size;
+            }
+        }
+        end.insertText(QString::fromUtf8(rest_.data() + at_, static_cast<qsizetype>(size)));
+        at_ += size;
+        if (clock.elapsed() >= budget.count())
+            break;
     }
+    if (at_ < rest_.size()) {
+        // The crib's start on screen now: the next step would otherwise
+        // come before the pane's repaint.
+        if (budget == kFirstStep)
+            viewport()->repaint();
+        QTimer::singleShot(0, this, [this, fill = fill_] {
+            if (filling_ && fill == fill_)
+                fillStep(kStep);
+        });
+        return;
+    }
+    std::function<void()> done = std::exchange(done_, nullptr);
+    endFill();
+    if (done)
+        done();
+}
+
+void CribPane::endFill()
+{
+    filling_ = false;
+    done_ = nullptr;
+    rest_ = std::string();
+    at_ = 0;
+    setReadOnly(wasReadOnly_);
+    document()->setUndoRedoEnabled(true);
 }

@@ -19,8 +19,9 @@ FolderFollower::FolderFollower(FileListBox* list, drill::HeldFolder folder, std:
     : QObject(parent), list_(list), folder_(std::move(folder)), watch_(std::move(watch)), order_(std::move(order)),
       following_(*this),
       // A listing's finish throws nothing for the error box: it says nothing.
-      reads_(BackgroundReads::Kind::Quiet, [](const std::function<void()>& step) { step(); })
+      reads_([](const std::function<void()>& step) { step(); })
 {
+    reads_.makeQuiet();
     wakeTimer_.setSingleShot(true);
     connect(&wakeTimer_, &QTimer::timeout, this, [this] { following_.wake(drill::Following::Clock::now()); });
     if (watch_ && watch_->descriptor() >= 0) {
@@ -71,8 +72,15 @@ void FolderFollower::list(drill::Following::Listing listing)
             result->listed = drill::listFollowed(listing, folder, result->path, watch.get(), *order, result->names);
         },
         [this, result](std::exception_ptr failure) {
-            // Out of memory, say: the list stays as it is until the next change.
-            listedNames(std::move(result->names), result->listed, std::move(result->path), failure != nullptr);
+            // Always a step of its own, also for a listing done within its
+            // start. Out of memory, say: the list stays as it is until the
+            // next change.
+            QMetaObject::invokeMethod(
+                this,
+                [this, result, failed = failure != nullptr] {
+                    listedNames(std::move(result->names), result->listed, std::move(result->path), failed);
+                },
+                Qt::QueuedConnection);
         });
 }
 

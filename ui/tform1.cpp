@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -203,6 +204,11 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Memo2, &CribPane::doubleClicked, this, &TForm1::Memo2DblClick);
     connect(&reads_, &BackgroundReads::slow, this, &TForm1::tellReading);
+    leaveShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    leaveShortcut_->setContext(Qt::WindowShortcut);
+    leaveShortcut_->setEnabled(false);
+    connect(leaveShortcut_, &QShortcut::activated, this, &TForm1::leaveRead);
+    connect(&reads_, &BackgroundReads::pendingChanged, leaveShortcut_, &QShortcut::setEnabled);
     // Read by now: a notice still waiting for the window would be stale.
     connect(&reads_, &BackgroundReads::settled, this, [this] { waitingNotices_.removeAll(readingNotice_); });
 }
@@ -275,6 +281,11 @@ void TForm1::Button3Click()
 void TForm1::feltesz(const std::string& fileName)
 {
     guarded([this, &fileName] { drill_.feltesz(fileName); });
+}
+
+void TForm1::leaveRead()
+{
+    guarded([this] { drill_.leaveRead(); });
 }
 
 void TForm1::Memo2DblClick()
@@ -436,9 +447,31 @@ void TForm1::clearPane(drill::Pane pane)
         Memo2->clearCrib();
 }
 
-void TForm1::appendCrib(std::string_view utf8)
+void TForm1::appendCrib(std::string utf8)
 {
-    Memo2->appendCrib(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    // Pending until the crib is in: the busy pointer stays and clicks are
+    // dropped, as while it was read.
+    std::function<void()> release = reads_.holdOn();
+    Memo2->appendCrib(std::move(utf8), [this, release = std::move(release)] {
+        if (std::exchange(cribToTell_, false))
+            announceCrib();
+        release();
+    });
+}
+
+void TForm1::keepTyped()
+{
+    Memo1->keepTyped();
+}
+
+void TForm1::replayTyped()
+{
+    Memo1->replayTyped();
+}
+
+void TForm1::dropTyped()
+{
+    Memo1->dropTyped();
 }
 
 int TForm1::itemCount() const
@@ -509,6 +542,10 @@ void TForm1::announceTask()
 
 void TForm1::announceCrib()
 {
+    if (Memo2->filling()) {
+        cribToTell_ = true;
+        return;
+    }
     tell(cribNotice_, notices::crib(*Memo2->document()));
 }
 

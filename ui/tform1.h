@@ -47,6 +47,7 @@
 
 class CribPane;
 class QLabel;
+class QShortcut;
 class QLineEdit;
 class QPlainTextEdit;
 class FileListBox;
@@ -56,6 +57,7 @@ class NumberLabel;
 class QPushButton;
 class QScrollBar;
 class QTimer;
+class TextPane;
 namespace accessibility {
 class Notice;
 }
@@ -92,6 +94,8 @@ public:
     void Memo2DblClick();
 
     void feltesz(const std::string& fileName);
+    // Esc while a pose or a reveal reads: the way out of a share that hangs.
+    void leaveRead();
 
     // Follows the folder once the start's names are in the list: what
     // changes in it comes into the list. watch may be none, and then the
@@ -106,6 +110,8 @@ public:
     FolderFollower* follower() const { return follower_; }
     // How long a click waits for its read before the window goes on.
     void setReadGrace(std::chrono::milliseconds grace) { reads_.setGrace(grace); }
+    // The window's reads, for a test to start one that it holds.
+    BackgroundReads& reads() { return reads_; }
 
 Q_SIGNALS:
     // After drill start has run.
@@ -130,7 +136,10 @@ private:
     void setColour(drill::Caption label, drill::Colour colour) override;
     void setTaskText(std::string_view utf8) override;
     void clearPane(drill::Pane pane) override;
-    void appendCrib(std::string_view utf8) override;
+    void appendCrib(std::string utf8) override;
+    void keepTyped() override;
+    void replayTyped() override;
+    void dropTyped() override;
     int itemCount() const override;
     int itemIndex() const override;
     std::string itemName(int index) const override;
@@ -181,7 +190,7 @@ private:
     NumberLabel* Label13;
     NumberLabel* Label14;
     QLabel* Label15;
-    QPlainTextEdit* Memo1;
+    TextPane* Memo1;
     QLineEdit* Edit1;
     FileListBox* FileListBox1;
     QPushButton* Button1;
@@ -196,4 +205,9 @@ private:
     accessibility::Notice* tallyNotice_;
     accessibility::Notice* readingNotice_;
     QList<accessibility::Notice*> waitingNotices_;
+    // Enabled only while a read is pending: the program has no shortcut of
+    // its own otherwise.
+    QShortcut* leaveShortcut_;
+    // The crib's start is told once it is all in the pane.
+    bool cribToTell_ = false;
 };

@@ -6,13 +6,16 @@
 # held by strace, since FUSE's own locks would hold the other lookups in the
 # folder with it. The window must go on
 # answering the window manager's ping, take none of the clicks made
-# meanwhile, and close at once however long a read would still take.
+# meanwhile, keep what is typed into the answer pane, let Esc leave a read
+# that never returns, and close at once however long a read would still
+# take; and it must answer throughout the reveal of the largest crib.
 #
-# check_slow_reads.sh TUDOD PING_WINDOW
+# check_slow_reads.sh TUDOD PING_WINDOW CLIPBOARD_TEXT
 set -u
 
 tudod=$(realpath "$1")
 ping_window=$(realpath "$2")
+clipboard_text=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=xsession.sh
 source "$here/xsession.sh"
@@ -24,6 +27,8 @@ tracer=""
 mounted_once=""
 share="$session_dir/share"
 log="$session_dir/fs.log"
+# Where start runs the program.
+folder=$share
 
 unserve() {
     [ -n "$tracer" ] && kill -9 "$tracer" 2>/dev/null
@@ -50,12 +55,15 @@ readonly kTitle='^Tudod a Vartonit\?$'
 readonly kNew="53 92" kCrib="149 92" kDone="245 92"
 # The question file, as the file system names it.
 readonly NAME=/lassu.txt
+# A place in the answer pane, and the file list's first two rows.
+readonly kAnswer="150 290" kRow0="340 31" kRow1="340 44"
 
-# serve READ_DELAY LIST_DELAY [OTHER_DELAY]: the slow folder, mounted.
+# serve READ_DELAY LIST_DELAY [OTHER_DELAY | fast]: the slow folder, mounted;
+# with fast, with gyors.txt beside lassu.txt, read at once.
 serve() {
     mkdir -p "$share"
     : >"$log"
-    /usr/bin/python3 "$here/slow_fs.py" "$share" "$1" "$2" "$log" "${3:-0}" >"$session_dir/fs-server.log" 2>&1 &
+    /usr/bin/python3 "$here/slow_fs.py" "$share" "$1" "$2" "$log" ${3:+"$3"} >"$session_dir/fs-server.log" 2>&1 &
     server=$!
     # A look-up in the folder may be held too: the mount is looked for.
     if ! eventually 10 grep -q " $share fuse" /proc/self/mounts || ! eventually 10 test -d "$share/."; then
@@ -79,7 +87,7 @@ serve() {
 tudod_args=()
 start() {
     local began=$EPOCHREALTIME
-    (cd "$share" && exec "$@" "$tudod" "${tudod_args[@]}") >>"$session_dir/tudod.log" 2>&1 &
+    (cd "$folder" && exec "$@" "$tudod" "${tudod_args[@]}") >>"$session_dir/tudod.log" 2>&1 &
     app=$!
     if [ "$#" -gt 0 ]; then
         tracer=$app
@@ -116,6 +124,18 @@ poses_within() {
         grep -q "^open $NAME\$" "$log" && return 0
     done
     return 1
+# double_click_client WINDOW X Y
+double_click_client() {
+    local x y w h
+    read -r x y w h < <(client_geometry "$1")
+    gesture "mousemove $((x + $2)) $((y + $3))"
+    xdotool click --repeat 2 --delay 100 1
+    sleep 0.3
+}
+# pane_holds TEXT: the focused pane's whole text, copied, is TEXT.
+pane_holds() {
+    gesture "key --clearmodifiers ctrl+a" "key --clearmodifiers ctrl+c"
+    [ "$("$clipboard_text" 2)" = "$1" ]
 }
 box_shown() { xdotool search --onlyvisible --pid "$app" --name "$1" 2>/dev/null | grep -vxq "$win"; }
 ended() { ! kill -0 "$app" 2>/dev/null; }
@@ -154,6 +174,85 @@ if [ -n "$win" ]; then
     check "it ends with status 0" ends_with_zero
 fi
 unserve
+
+# Typing while a task is read for 3 s: what was typed after the click is
+# the new task's answer, what was typed before it goes.
+serve 3 0
+start
+if [ -n "$win" ]; then
+    click_client "$win" $kAnswer
+    xdotool type --delay 40 "old answer "
+    click_client "$win" $kNew
+    click_client "$win" $kAnswer
+    xdotool type --delay 40 "typed while reading"
+    check "the task is asked for while the learner types" test "$(asked read)" -eq 1
+    # The read's 3 s from the click, and a moment for the task to show.
+    sleep 3
+    check "text typed during a 3-s pose is in the pane afterwards" pane_holds "typed while reading"
+    close_window
+    check "it ends with status 0" ends_with_zero
+else
+    fail "the window appears for typing during a slow read"
+fi
+unserve
+
+# A read that never returns, left with Esc: the learner drills on with
+# another file, and judges on the same tallies.
+serve never 0 fast
+start
+if [ -n "$win" ]; then
+    double_click_client "$win" $kRow0
+    check "the quick file is posed" eventually 5 test "$(asked 'read fast')" -ge 1
+    click_client "$win" $kDone
+    check "a judgement before the hung read" eventually 5 box_shown '^Confirm$'
+    xdotool key --clearmodifiers y
+    sleep 0.3
+    double_click_client "$win" $kRow1
+    check "the read that never returns is asked for" eventually 5 test "$(asked read)" -eq 1
+    quick_reads=$(asked 'read fast')
+    xdotool key --clearmodifiers Escape
+    sleep 0.3
+    double_click_client "$win" $kRow0
+    check "after Esc, a pose of another file is taken" eventually 5 test "$(asked 'read fast')" -gt "$quick_reads"
+    click_client "$win" $kDone
+    check "and so is a judgement, in the same run: the tallies stand" eventually 5 box_shown '^Confirm$'
+    xdotool key --clearmodifiers y
+    sleep 0.3
+    check "it answers the window manager with the read left behind" answers_ping
+    close_window
+    check "closing with a read left behind removes the window within a second" \
+        eventually 1 not sh -c "xdotool search --onlyvisible --pid $app | grep -q ."
+    # As above: the daemon holds the process's id until it answers.
+    { kill -9 "$server"; wait "$server"; } 2>/dev/null
+    check "with status 0" ends_with_zero
+else
+    fail "the window appears for a read left with Esc"
+fi
+unserve
+
+# A crib capped at 32 MiB, from a local folder: the window answers its ping
+# throughout the reveal, while the pane takes the crib in steps.
+folder="$session_dir/big"
+mkdir -p "$folder"
+/usr/bin/python3 -c '
+import sys
+line = "árvíztűrő tükörfúrógép, a megoldás egy sora\r\n".encode()
+with open(sys.argv[1], "wb") as out:
+    out.write(b"Nagy puska\r\n" + line * (34 * 1024 * 1024 // len(line)))
+' "$folder/nagy.txt"
+start
+if [ -n "$win" ]; then
+    click_client "$win" $kNew
+    sleep 1
+    click_client "$win" $kCrib
+    check "during the reveal of a crib capped at 32 MiB the window answers its ping within 1 s throughout" \
+        answers_throughout 5
+    close_window
+    check "it ends with status 0" ends_with_zero
+else
+    fail "the window appears for the capped crib"
+fi
+folder=$share
 
 # A read that never returns, and the window closed meanwhile.
 serve never 0

@@ -6,8 +6,10 @@ look-up of a name in it, an open of it or of its file, a check of a right on
 its file) OTHER_DELAY seconds, none by default; a delay of "never" never
 answers. The folder's own attributes and rights answer at once, so that it
 can be entered. Every operation held is logged to LOG as it is asked for.
+With "fast", a second question file, gyors.txt, is read at once, and its
+reads are logged as "read fast".
 
-slow_fs.py MOUNT_POINT READ_DELAY LIST_DELAY LOG [OTHER_DELAY]
+slow_fs.py MOUNT_POINT READ_DELAY LIST_DELAY LOG [OTHER_DELAY] [fast]
 """
 import errno
 import stat
@@ -19,6 +21,8 @@ from fusepy import FUSE, FuseOSError, Operations
 
 DATA = "Lassan olvasott feladat\r\nA puska\r\n".encode()
 NAME = "/lassu.txt"
+FAST_DATA = "Gyors feladat\r\nGyors puska\r\n".encode()
+FAST_NAME = "/gyors.txt"
 
 
 def wait(delay):
@@ -28,7 +32,8 @@ def wait(delay):
 
 
 class SlowFolder(Operations):
-    def __init__(self, read_delay, list_delay, log, other_delay):
+    def __init__(self, read_delay, list_delay, log, other_delay, fast):
+        self.fast = fast
         self.read_delay = read_delay
         self.list_delay = list_delay
         self.other_delay = other_delay
@@ -50,6 +55,8 @@ class SlowFolder(Operations):
         self.other("lookup " + path)
         if path == NAME:
             return dict(st_mode=stat.S_IFREG | 0o444, st_nlink=1, st_size=len(DATA))
+        if path == FAST_NAME and self.fast:
+            return dict(st_mode=stat.S_IFREG | 0o444, st_nlink=1, st_size=len(FAST_DATA))
         raise FuseOSError(errno.ENOENT)
 
     def access(self, path, amode):
@@ -68,9 +75,12 @@ class SlowFolder(Operations):
     def readdir(self, path, fh):
         self.note("list")
         wait(self.list_delay)
-        return [".", "..", NAME[1:]]
+        return [".", "..", NAME[1:]] + ([FAST_NAME[1:]] if self.fast else [])
 
     def read(self, path, size, offset, fh):
+        if path == FAST_NAME:
+            self.note("read fast")
+            return FAST_DATA[offset:offset + size]
         self.note("read")
         wait(self.read_delay)
         return DATA[offset:offset + size]
@@ -78,7 +88,10 @@ class SlowFolder(Operations):
 
 if __name__ == "__main__":
     mount, read_delay, list_delay, log = sys.argv[1:5]
-    other_delay = sys.argv[5] if len(sys.argv) > 5 else "0"
+    rest = sys.argv[5:]
+    fast = "fast" in rest
+    others = [arg for arg in rest if arg != "fast"]
+    other_delay = others[0] if others else "0"
     # Direct I/O: every read reaches this process, none is served from the
     # page cache, as on a share that checks each time.
-    FUSE(SlowFolder(read_delay, list_delay, log, other_delay), mount, foreground=True, direct_io=True, ro=True)
+    FUSE(SlowFolder(read_delay, list_delay, log, other_delay, fast), mount, foreground=True, direct_io=True, ro=True)

@@ -117,9 +117,11 @@ private:
     std::vector<int> held_;
 };
 
+// The click, and the crib in its pane: a long one comes in steps.
 void reveal(WidgetFixture& f)
 {
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().isReading(), 60000);
 }
 
 QString task(WidgetFixture& f)
