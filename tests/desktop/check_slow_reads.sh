@@ -122,6 +122,7 @@ poses_within() {
         grep -q "^open $NAME\$" "$log" && return 0
     done
     return 1
+}
 # double_click_client WINDOW X Y
 double_click_client() {
     local x y w h
