@@ -3,6 +3,7 @@
 #include "drill/errors.h"
 #include "drill/file_list.h"
 #include "ui/accessibility.h"
+#include "ui/box_title.h"
 #include "ui/captions.h"
 #include "ui/centring.h"
 #include "ui/controls.h"
@@ -239,14 +240,34 @@ void TForm1::FormActivate()
     guarded([this] { drill_.FormActivate(); });
 }
 
+template <typename Handler>
+void TForm1::pose(Handler&& handler)
+{
+    // A click while a read is pending does nothing, and moves nothing.
+    if (reads_.pending()) {
+        guarded(handler);
+        return;
+    }
+    taskGoesWithFocus_ = true;
+    guarded(handler);
+    taskGoesWithFocus_ = false;
+    // The learner's next act is to type the answer: the focus goes to the
+    // pane at once, so that a Space is a space and not another pose. A pose
+    // that finishes later leaves the focus where the learner has put it
+    // meanwhile; until then the pane's description names no old task.
+    if (reads_.pending())
+        Memo1->setAccessibleDescription(QString());
+    Memo1->setFocus(Qt::OtherFocusReason);
+}
+
 void TForm1::Button1Click()
 {
-    guarded([this] { drill_.Button1Click(); });
+    pose([this] { drill_.Button1Click(); });
 }
 
 void TForm1::FileListBox1DblClick()
 {
-    guarded([this] { drill_.FileListBox1DblClick(); });
+    pose([this] { drill_.FileListBox1DblClick(); });
 }
 
 void TForm1::ScrollBar1Change()
@@ -489,7 +510,14 @@ void TForm1::announceWaiting()
 
 void TForm1::announceTask()
 {
-    tell(taskNotice_, notices::task(Edit1->text()));
+    // A reader stops what it says when the focus moves, and says a focused
+    // control's description: the task goes with the focus into the answer
+    // pane, and stays there for a learner who comes back to it.
+    const QString task = notices::task(Edit1->text());
+    Memo1->setAccessibleDescription(task);
+    if (taskGoesWithFocus_ && isActiveWindow() && QApplication::focusWidget() != Memo1)
+        return;
+    tell(taskNotice_, task);
 }
 
 void TForm1::announceCrib()
@@ -524,6 +552,7 @@ drill::Answer TForm1::confirm()
     cancel->setObjectName(QStringLiteral("Cancel"));
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
+    makeRoomForTitle(box);
     centreOnEveryShow(&box);
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();

@@ -131,6 +131,10 @@ private:
 
     template <typename Handler>
     void guarded(Handler&& handler);
+    // A pose by the learner's click or key, which sends the focus on to the
+    // answer pane.
+    template <typename Handler>
+    void pose(Handler&& handler);
 
     // Says the text as the notice once the window is active.
     void tell(accessibility::Notice* notice, const QString& text);
@@ -148,6 +152,8 @@ private:
     bool listFilled_ = false;
     bool listing_ = false;
     bool centred_ = false;
+    // The task just posed is told as the answer pane takes the focus.
+    bool taskGoesWithFocus_ = false;
     FileNameModel* fileNames_ = nullptr;
     drill::PendingNames pendingNames_;
 
