@@ -153,21 +153,6 @@ public:
         }
         return updates;
     }
-    // What the window told of the drill since the last clear, in order: its
-    // notices said, and a description that a control carried as it took
-    // the focus, after "focus: ".
-    static QStringList told(const QObject* window)
-    {
-        const QList<const QObject*> notices = noticesOf(window);
-        QStringList texts;
-        for (const Update& update : heard()) {
-            if (saidAsNotice(update.type, update.object, notices))
-                texts << update.name;
-            else if (update.type == QAccessible::Focus && !update.description.isEmpty())
-                texts << QStringLiteral("focus: ") + update.description;
-        }
-        return texts;
-    }
     // What was focused and what the window said, in order.
     static QStringList focusAndSaid(const QObject* window)
     {
@@ -215,20 +200,13 @@ private:
         QAccessible::Event type;
         const QObject* object;
         QString name;
-        // What a reader says of a control that takes the focus, after its name.
-        QString description;
     };
     static QList<Update>& heard()
     {
         static QList<Update> updates;
         return updates;
     }
-    static void record(QAccessibleEvent* event)
-    {
-        QAccessibleInterface* about = event->type() == QAccessible::Focus ? event->accessibleInterface() : nullptr;
-        heard().append({event->type(), event->object(), saidBy(event),
-                        about != nullptr ? about->text(QAccessible::Description) : QString()});
-    }
+    static void record(QAccessibleEvent* event) { heard().append({event->type(), event->object(), saidBy(event)}); }
 
     QAccessible::UpdateHandler previousHandler_;
     bool wasActive_;
@@ -601,26 +579,23 @@ void TestAccessibility::noticesAreSaidOnce_data()
     QTest::addColumn<QStringList>("errors");
 
     const QStringList none;
-    // A pose's task goes with the focus into the answer pane.
     QTest::newRow("posed by Új felcsi, then ticks") << "new tick tick"
-                                                    << "focus: Feladat: $task|-|-" << none;
-    QTest::newRow("posed by a double-click") << "click:1" << QStringLiteral(u"focus: Feladat: Feladat árvíz") << none;
+                                                    << "Feladat: $task|-|-" << none;
+    QTest::newRow("posed by a double-click") << "click:1" << QStringLiteral(u"Feladat: Feladat árvíz") << none;
     QTest::newRow("posed by Enter on the list") << "enter:2"
-                                                << "focus: Feladat: Task C" << none;
+                                                << "Feladat: Task C" << none;
     QTest::newRow("the crib revealed") << "click:0 tick reveal reveal"
-                                       << "focus: Feladat: Task A|-|Itt lesz a puska: A1|Itt lesz a puska: A1" << none;
-    QTest::newRow("an empty crib") << "enter:2 reveal"
-                                   << QStringLiteral(u"focus: Feladat: Task C|Itt lesz a puska: üres") << none;
+                                       << "Feladat: Task A|-|Itt lesz a puska: A1|Itt lesz a puska: A1" << none;
+    QTest::newRow("an empty crib") << "enter:2 reveal" << QStringLiteral(u"Feladat: Task C|Itt lesz a puska: üres")
+                                   << none;
     QTest::newRow("judged") << "yes no cancel yes"
                             << "Igen: 1, Nem: 0, %: 100|Igen: 1, Nem: 1, %: 50|-|Igen: 2, Nem: 1, %: 67" << none;
     QTest::newRow("a first Cancel") << "cancel"
                                     << "-" << none;
     QTest::newRow("a reveal before any question") << "reveal"
                                                   << "-" << QStringList{QStringLiteral("I/O error 6")};
-    // The focus goes to the answer pane after a failed pose too, where the
-    // task still shown is said with it.
     QTest::newRow("a file gone, posed and revealed")
-        << "click:1 gone:0 reveal" << QStringLiteral(u"focus: Feladat: Feladat árvíz|focus: Feladat: Feladat árvíz|-")
+        << "click:1 gone:0 reveal" << QStringLiteral(u"Feladat: Feladat árvíz|-|-")
         << QStringList{QStringLiteral("File not found"), QStringLiteral("File not found")};
     QTest::newRow("Enter with no name current") << "enter:-1"
                                                 << "-" << QStringList{QStringLiteral("List index out of bounds (-1)")};
@@ -642,30 +617,30 @@ void TestAccessibility::noticesAreSaidOnce()
     for (const QString& step : stepList) {
         const QString action = step.section(QLatin1Char(':'), 0, 0);
         const int row = step.section(QLatin1Char(':'), 1).toInt();
-        // A pose sends the focus to the answer pane; else the control the
-        // learner used keeps it: a notice takes none.
+        // A pose sends the focus to the answer pane before the task is said;
+        // else the control the learner used keeps it: a notice takes none.
         QWidget* used = nullptr;
         QWidget* answerPane = f.child("Memo1");
+        bool posed = true;
         if (action == QLatin1String("new")) {
             QTest::mouseClick(f.child("Button1"), Qt::LeftButton);
-            used = answerPane;
         } else if (action == QLatin1String("click")) {
             doubleClickRow(f.form(), row);
-            used = answerPane;
         } else if (action == QLatin1String("gone")) {
             QVERIFY(QFile::remove(f.folder() + QLatin1Char('/') + list->model()->index(row, 0).data().toString()));
             doubleClickRow(f.form(), row);
-            used = answerPane;
         } else if (action == QLatin1String("enter")) {
             list->setFocus();
-            list->setCurrentIndex(row < 0 ? QModelIndex() : list->model()->index(row, 0));
+            list->setCurrentIndex(list->model()->index(row, 0));
             QTest::keyClick(list, Qt::Key_Return);
-            used = answerPane;
         } else if (action == QLatin1String("reveal")) {
+            posed = false;
             QTest::mouseClick(used = f.child("Button2"), Qt::LeftButton);
         } else if (action == QLatin1String("tick")) {
+            posed = false;
             f.form().Timer1Timer();
         } else {
+            posed = false;
             const QString button = action == QLatin1String("yes") ? QStringLiteral("Yes")
                 : action == QLatin1String("no")                   ? QStringLiteral("No")
                                                                   : QStringLiteral("Cancel");
@@ -683,9 +658,20 @@ void TestAccessibility::noticesAreSaidOnce()
                 QCOMPARE(inOrder.mid(inOrder.size() - 2, 1), QStringList{QStringLiteral(u"focus Megcsináltam")});
             used = f.child("Button3");
         }
+        if (posed) {
+            used = answerPane;
+            // A reader stops what it is saying when the focus moves: the
+            // task comes after the move, not before it.
+            const QStringList inOrder = HeardUpdates::focusAndSaid(&f.form());
+            const qsizetype moved = inOrder.lastIndexOf(QStringLiteral("focus Ide írd a választ"));
+            QVERIFY2(moved >= 0, qPrintable(inOrder.join(QStringLiteral(", "))));
+            QVERIFY2(std::none_of(inOrder.cbegin(), inOrder.cbegin() + moved,
+                                  [](const QString& heard) { return heard.startsWith(QStringLiteral("said")); }),
+                     qPrintable(inOrder.join(QStringLiteral(", "))));
+        }
         if (used != nullptr)
             QCOMPARE(QApplication::focusWidget(), used);
-        const QStringList now = HeardUpdates::told(&f.form());
+        const QStringList now = HeardUpdates::said(&f.form());
         saidAtEach << (now.isEmpty() ? QStringLiteral("-") : now.join(QStringLiteral(" + ")));
         HeardUpdates::clear();
     }
@@ -759,13 +745,10 @@ void TestAccessibility::aNewNoticeReplacesThePreviousText()
     WidgetFixture f(threeQuestions);
     QVERIFY(f.showAndActivate());
     HeardUpdates heard;
-    // Posed by name, as no click poses: the focus stays, and the notice says
-    // the task.
-    f.form().feltesz("a.txt");
-    f.form().feltesz("b.txt");
+    doubleClickRow(f.form(), 0);
+    doubleClickRow(f.form(), 1);
     // The same task again needs no new name.
-    f.form().feltesz("b.txt");
-    f.state().QuestionFileName = "b.txt";
+    doubleClickRow(f.form(), 1);
     f.form().Button2Click();
     // A reader that has read a notice's name keeps it, unless told that it
     // changed: each new text is announced as a new name before it is shown.

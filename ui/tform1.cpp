@@ -243,21 +243,15 @@ void TForm1::FormActivate()
 template <typename Handler>
 void TForm1::pose(Handler&& handler)
 {
-    // A click while a read is pending does nothing, and moves nothing.
-    if (reads_.pending()) {
-        guarded(handler);
-        return;
-    }
-    taskGoesWithFocus_ = true;
-    guarded(handler);
-    taskGoesWithFocus_ = false;
     // The learner's next act is to type the answer: the focus goes to the
-    // pane at once, so that a Space is a space and not another pose. A pose
-    // that finishes later leaves the focus where the learner has put it
-    // meanwhile; until then the pane's description names no old task.
-    if (reads_.pending())
-        Memo1->setAccessibleDescription(QString());
-    Memo1->setFocus(Qt::OtherFocusReason);
+    // pane at the click, so that a Space is a space and not another pose.
+    // First, so that a screen reader, which stops what it says when the
+    // focus moves, hears the task after the move; a pose that finishes
+    // later leaves the focus where the learner has put it meanwhile. A
+    // click while a read is pending does nothing, and moves nothing.
+    if (!reads_.pending())
+        Memo1->setFocus(Qt::OtherFocusReason);
+    guarded(handler);
 }
 
 void TForm1::Button1Click()
@@ -510,14 +504,7 @@ void TForm1::announceWaiting()
 
 void TForm1::announceTask()
 {
-    // A reader stops what it says when the focus moves, and says a focused
-    // control's description: the task goes with the focus into the answer
-    // pane, and stays there for a learner who comes back to it.
-    const QString task = notices::task(Edit1->text());
-    Memo1->setAccessibleDescription(task);
-    if (taskGoesWithFocus_ && isActiveWindow() && QApplication::focusWidget() != Memo1)
-        return;
-    tell(taskNotice_, task);
+    tell(taskNotice_, notices::task(Edit1->text()));
 }
 
 void TForm1::announceCrib()

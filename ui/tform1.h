@@ -152,8 +152,6 @@ private:
     bool listFilled_ = false;
     bool listing_ = false;
     bool centred_ = false;
-    // The task just posed is told as the answer pane takes the focus.
-    bool taskGoesWithFocus_ = false;
     FileNameModel* fileNames_ = nullptr;
     drill::PendingNames pendingNames_;
 
