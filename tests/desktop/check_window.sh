@@ -6,8 +6,9 @@
 # the menu entry's folder chooser, and where it opens in a Wayland session
 # (under weston), and its boxes' titles. In four parts, each a test of its
 # own: the window under openbox (x11), its captions at other screen sizes
-# and the menu's start (screens), the Wayland session (wayland), and the
-# boxes under openbox and xfwm4 and Alt+F4 with no window manager (boxes).
+# and the menu's start (screens), the Wayland session with Alt+F4 there
+# (wayland), and the boxes under openbox and xfwm4 and Alt+F4 with no
+# window manager (boxes).
 # With TUDOD_BOX_PICTURES set to a folder, the boxes part leaves a picture
 # of each box there.
 #
@@ -488,7 +489,9 @@ if [ "$part" = wayland ]; then
     # it does not, and as the learner's QT_QPA_PLATFORM says where that is set.
     # Qt's Wayland plugin reports what it asks of the compositor with
     # WAYLAND_DEBUG, so a window opened natively shows as its title request.
-    start_session 1024x768
+    # No window manager on the outer screen: openbox would take Alt+F4 for
+    # weston's own window. The keys go to weston's window, which has the focus.
+    start_session 1024x768 none
     for tool in weston weston-debug Xwayland; do
         command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
     done
@@ -552,6 +555,7 @@ if [ "$part" = wayland ]; then
     # sweeps to the output's corner, where weston's pointer stops too
     # (HACKING.md, "Platform quirks").
     output=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
+    xdotool windowfocus --sync "$output"
     read -r out_x out_y out_w out_h < <(client_geometry "$output")
     pointer_to() { xdotool mousemove $((out_x + $1)) $((out_y + $2)) && sleep 0.2; }
     sync_pointer() { pointer_to $((out_w - 1)) $((out_h - 1)) && pointer_to 0 0; }
@@ -675,6 +679,55 @@ if [ "$part" = wayland ]; then
     click_title_button 63
     check "its minimize button leaves the program running" kill -0 "$app"
     stop_program
+
+    # Alt+F4, which weston leaves to the program, through XWayland and on
+    # Wayland itself: on the confirm box it counts as Cancel, on the window
+    # it closes it.
+    on_xwayland_titled() { DISPLAY=$xwayland window_titled "$app" "$1" >/dev/null; }
+    # The newest window titled so, still there on Wayland itself.
+    on_wayland_titled() {
+        local toplevel
+        toplevel=$(grep -ao "xdg_toplevel[@#][0-9]*\\.set_title(\"$1\")" "$log" | tail -n 1 | cut -d. -f1)
+        [ -n "$toplevel" ] && ! grep -aq "$toplevel\\.destroy()" "$log"
+    }
+    xwayland_focused() {
+        [ "$(DISPLAY=$xwayland xdotool getwindowfocus 2>/dev/null)" = "$(DISPLAY=$xwayland window_titled "$app" "$kTitle")" ]
+    }
+    # The keyboard's last entry is into the window's own surface.
+    wayland_focused() {
+        local surface
+        surface=$(grep -ao "get_xdg_surface(new id $(window_box), wl_surface[@#][0-9]*)" "$log" | tail -n 1 |
+            grep -o 'wl_surface[@#][0-9]*')
+        [ -n "$surface" ] && grep -ao 'wl_keyboard[@#][0-9]*\.\(enter\|leave\)([0-9]*, [^,)]*' "$log" | tail -n 1 |
+            grep -q "enter([0-9]*, $surface\$"
+    }
+    # alt_f4_closes WHERE TITLED FOCUSED: the confirm box by "Megcsináltam",
+    # a Shift+Tab from the answer pane, then Alt+F4 on it and, once weston
+    # has given the focus back, on the window; TITLED tells whether a window
+    # of that title shows, FOCUSED whether the window has the keys.
+    alt_f4_closes() {
+        sleep 1
+        xdotool key --delay 200 shift+Tab space
+        check "$1 the confirm box shows" eventually 5 "$2" Confirm
+        xdotool key alt+F4
+        check "$1 Alt+F4 closes the confirm box" eventually 5 not "$2" Confirm
+        check "$1 Alt+F4 on the confirm box leaves the window open" "$2" "$kTitle"
+        check "$1 the window has the keys again" eventually 5 "$3"
+        xdotool key alt+F4
+        check "$1 Alt+F4 closes the window" eventually 5 not running "$app"
+        running "$app" && kill "$app"
+        wait "$app"
+        local status=$?
+        check "$1 the exit status after Alt+F4 is 0 ($status)" [ "$status" -eq 0 ]
+        app=""
+    }
+    start_in_session DISPLAY="$xwayland"
+    eventually 20 on_xwayland
+    alt_f4_closes "through XWayland" on_xwayland_titled xwayland_focused
+    start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+    eventually 20 titled_on_wayland
+    alt_f4_closes "on Wayland itself" on_wayland_titled wayland_focused
+    [ -n "$app" ] && stop_program
 
     start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
     eventually 20 titled_on_wayland
