@@ -7,27 +7,51 @@ FUZZ_SECONDS ?= 60
 MONKEY_SECONDS ?= 60
 MONKEY_SEED ?=
 
-.PHONY: all deps build run test test-asan test-tsan test-debian12 test-debian13 test-other-release fuzz monkey bench \
-	format format-check clean
+.PHONY: all deps deps-build deps-run build build-tests run test check test-asan test-tsan autopkgtest \
+	test-debian12 test-debian13 test-other-release fuzz monkey bench format format-check clean
 
 all: build
 
+# What a target needs is installed first, where some of it is missing;
+# scripts/install-deps.sh reads it from debian/ (Build-Depends, of the
+# nocheck profile for building alone; the package's Depends for running).
+deps-build:
+	@./scripts/install-deps.sh build
+deps-run:
+	@./scripts/install-deps.sh run
 deps:
-	@./scripts/install-deps.sh
+	@./scripts/install-deps.sh test
 
-build: deps
-	cmake --preset default
+# The program alone, without the tests, so that the nocheck profile's
+# Build-Depends are enough; a build folder that `make test` set up keeps
+# building its tests.
+build: deps-build
+	cmake --preset default $(if $(wildcard build/CMakeCache.txt),,-DTUDOD_BUILD_TESTS=OFF)
 	cmake --build --preset default -j $(JOBS)
 
-run: build
+build-tests: deps
+	cmake --preset default -DTUDOD_BUILD_TESTS=ON
+	cmake --build --preset default -j $(JOBS)
+
+run: deps-run build
 	cd examples && ../build/app/tudod
 
+# Tests are chosen by their labels (tests/*/CMakeLists.txt): unit,
+# widgets (Qt's offscreen platform), desktop (a display server and the
+# desktop's tools), package (what is installed and packaged), slow,
+# threads, another-user (as root, run as the unprivileged learner).
+# `make check` runs those that need no more than the build, as the
+# package's build does (debian/rules).
+check: build-tests
+	ctest --preset default -LE 'desktop|package'
+
 # The plain suite runs last, so that its summary closes the output.
-test: format-check build
+test: format-check build-tests
 	$(MAKE) test-asan
 	$(MAKE) test-tsan
 	$(MAKE) fuzz
 	$(MAKE) monkey
+	$(MAKE) autopkgtest
 	ctest --preset default
 
 # Qt 6.8's X11 platform asks the desktop's portal for its version over
@@ -40,14 +64,24 @@ test-asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
-# The tests labelled "threads", of the one thread the program starts (the
-# folder read at start-up), under ThreadSanitizer. The preset builds only
-# those, and halts at the first report: a report in a child that runs the
-# program then fails its test instead of going unread in its stderr file.
+# The tests labelled "threads" under ThreadSanitizer: the program reads off
+# the window's thread (the folder's listing, and the question file at every
+# pose and reveal), and these run those reads, the file list's and the
+# start-up's, whose window lists the folder and poses a question. The
+# preset builds only those, and halts at the first report: a report in a
+# child that runs the program then fails its test instead of going unread
+# in its stderr file.
 test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
+
+# debian/tests, the package's autopkgtests, against the package built from
+# this tree, in a root that goes afterwards, as they install it
+# (scripts/autopkgtest.sh): in the other release's root, that root itself;
+# here, a fresh root of this release.
+autopkgtest:
+	./scripts/autopkgtest.sh
 
 # `make test` of this checkout's HEAD in a fresh root of that Debian release,
 # made with mmdebstrap (scripts/test-release.sh tells the rest). On the

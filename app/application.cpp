@@ -16,6 +16,7 @@
 #include "ui/tform1.h"
 #include "ui/unmaximized.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <future>
@@ -46,43 +49,151 @@ QString executablePath(const char* argv0)
     return QFile::decodeName(argv0 != nullptr ? argv0 : "");
 }
 
-void tellNoQuestions(const QString& folder)
+using Clock = std::chrono::steady_clock;
+
+// How long the start waits for the learner's folder to answer before it
+// shows the window without it: a folder that fails by then is told as
+// today, on the terminal and with no window. Half of the second within
+// which the window shows, the other half Qt's to show it.
+constexpr std::chrono::milliseconds kFolderPatience{500};
+// What the start waits before Qt's start-up: enough for a folder on a local
+// disk, so that its failure is told before Qt's own of a display.
+constexpr std::chrono::milliseconds kAtOnce{100};
+// How often a folder that has not answered yet is looked at while the
+// window is up.
+constexpr std::chrono::milliseconds kFolderPoll{50};
+
+void tellNoQuestions(const QString& folder, QWidget* parent)
 {
     QMessageBox box(QMessageBox::Information, QApplication::applicationName(),
-                    noQuestionsText(folder, examplesFolder(QCoreApplication::applicationDirPath())), QMessageBox::Ok);
+                    noQuestionsText(folder, examplesFolder(QCoreApplication::applicationDirPath())), QMessageBox::Ok,
+                    parent);
     box.setObjectName(QStringLiteral("NoQuestionsBox"));
     box.button(QMessageBox::Ok)->setText(captions::kOk);
     makeRoomForTitle(box);
     box.exec();
 }
 
-// The menu's start: asks for a folder, at home first, until the one chosen
-// holds question files, and leaves it the current one; its names, listed
-// once for the check and for the window, or none for a Cancel. The window
-// would only show an empty list, and the menu's user has no terminal to
-// learn why.
-std::optional<std::vector<std::string>> chooseQuestionFolder(const FolderChooser& chooseFolder)
+// drill::readFolderAhead, of its overloads the one a FolderReader is.
+drill::FolderReading readFolderOnItsThread(const drill::Descriptor& from, const std::string& path,
+                                           drill::FileNameOrder order, std::shared_ptr<drill::QuestionFolder> into)
 {
-    QString startFolder = QDir::homePath();
-    for (;;) {
-        const QString folder = chooseFolder(startFolder);
-        if (folder.isEmpty())
-            return std::nullopt;
-        const QByteArray bytes = QFile::encodeName(folder);
-        if (const int failure = enterFolder(bytes); failure != 0) {
-            showErrorBox(nullptr, std::runtime_error(cannotOpenFolder(bytes, failure, Reader::ErrorBox).toStdString()));
-            // Where the learner was when choosing it.
-            startFolder = QFileInfo(folder).absolutePath();
-            continue;
-        }
-        // On the folder thread; no window is open to wait with meanwhile.
-        std::vector<std::string> names = drill::readFolderAhead().get();
-        if (!names.empty())
-            return names;
-        tellNoQuestions(folder);
-        startFolder = folder;
-    }
+    return drill::readFolderAhead(from, path, std::move(order), std::move(into));
 }
+
+// The folder's errno, once it has answered by the deadline; 0 while it
+// has not, or when it is open.
+int failureBy(const drill::FolderReading& reading, Clock::time_point deadline)
+{
+    if (reading.opened.wait_until(deadline) != std::future_status::ready)
+        return 0;
+    return reading.opened.get();
+}
+
+// The menu's start: asks for a folder, at home first, until the one chosen
+// holds question files, each read on a thread of its own. One that answers
+// within the patience is answered before any window shows; the window
+// shows as soon as one does not, and that one's answer is told there when
+// it comes: the error box, or the box of a folder without questions, and
+// then the chooser again. The window would only show an empty list, and the
+// menu's user has no terminal to learn why.
+class FolderChoice {
+public:
+    FolderChoice(FolderChooser chooseFolder, FolderReader readFolder, const drill::Descriptor& startFolder,
+                 std::shared_ptr<drill::QuestionFolder> folder)
+        : chooseFolder_(std::move(chooseFolder)), readFolder_(std::move(readFolder)), startFolder_(startFolder),
+          folder_(std::move(folder)), locale_(drill::collationLocale())
+    {
+        poll_.setInterval(kFolderPoll);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { looked(); });
+    }
+
+    // Asks until a folder holds questions or has not answered in time;
+    // false for a Cancel.
+    bool chooseBeforeTheWindow()
+    {
+        for (;;) {
+            if (!ask())
+                return false;
+            if (reading_->names.wait_for(kFolderPatience) != std::future_status::ready) {
+                poll_.start();
+                return true;
+            }
+            if (answered())
+                return true;
+        }
+    }
+
+    // The chosen folder's names, for the window.
+    drill::PendingNames names() { return names_.get_future(); }
+    // Where the boxes go once the window is up.
+    void setWindow(QWidget* window) { window_ = window; }
+
+private:
+    bool ask()
+    {
+        chosen_ = chooseFolder_(lookIn_);
+        if (chosen_.isEmpty())
+            return false;
+        reading_ =
+            readFolder_(startFolder_, QFile::encodeName(chosen_).toStdString(), drill::FileNameOrder(locale_), folder_);
+        return true;
+    }
+
+    // Tells the chosen folder's answer; true once the window has names.
+    bool answered()
+    {
+        std::vector<std::string> names;
+        try {
+            names = reading_->names.get();
+        } catch (const drill::FolderError& failure) {
+            const QByteArray bytes = QFile::encodeName(chosen_);
+            showErrorBox(window_,
+                         std::runtime_error(cannotOpenFolder(bytes, failure.number(), Reader::ErrorBox).toStdString()));
+            // Where the learner was when choosing it.
+            lookIn_ = QFileInfo(chosen_).absolutePath();
+            return false;
+        } catch (...) {
+            names_.set_exception(std::current_exception());
+            return true;
+        }
+        if (names.empty()) {
+            tellNoQuestions(chosen_, window_);
+            lookIn_ = chosen_;
+            return false;
+        }
+        names_.set_value(std::move(names));
+        return true;
+    }
+
+    // With the window up: the folder's answer once it has come.
+    void looked()
+    {
+        if (reading_->names.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        poll_.stop();
+        if (answered())
+            return;
+        // A Cancel now ends the start, as it does before the window.
+        if (!ask()) {
+            QCoreApplication::quit();
+            return;
+        }
+        poll_.start();
+    }
+
+    FolderChooser chooseFolder_;
+    FolderReader readFolder_;
+    const drill::Descriptor& startFolder_;
+    std::shared_ptr<drill::QuestionFolder> folder_;
+    std::string locale_;
+    QString lookIn_ = QDir::homePath();
+    QString chosen_;
+    std::optional<drill::FolderReading> reading_;
+    std::promise<std::vector<std::string>> names_;
+    QTimer poll_;
+    QWidget* window_ = nullptr;
+};
 
 } // namespace
 
@@ -128,39 +239,79 @@ void keepNoSettings()
 
 QString chooseFolderWithDialog(const QString& startFolder)
 {
-    return QFileDialog::getExistingDirectory(nullptr, captions::kChooseFolder, startFolder);
+    // Set before the dialog is made: the option alone comes too late, once
+    // the desktop's dialog is made behind it (GTK's writes its state, its
+    // recent files, and through dconf whatever it reads).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QFileDialog dialog(nullptr, captions::kChooseFolder, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+    // ReadOnly greys its New Folder button out and leaves renaming and
+    // deleting disabled; a button that can never work goes, and the menu's
+    // New Folder with it.
+    if (auto* newFolder = dialog.findChild<QWidget*>(QStringLiteral("newFolderButton")))
+        newFolder->hide();
+    if (auto* newFolder = dialog.findChild<QAction*>(QStringLiteral("qt_new_folder_action")))
+        newFolder->setEnabled(false);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, const QByteArray& catalogues)
+int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, const QByteArray& catalogues,
+        const FolderReader& readFolderHook)
 {
+    const Clock::time_point started = Clock::now();
     const QString program = executablePath(argc > 0 ? argv[0] : nullptr);
     const QByteArray programFolder = QFile::encodeName(QFileInfo(program).absolutePath());
     setUpMessages(catalogues.isNull() ? catalogueFolder(programFolder) : catalogues);
     const CommandLine command = parseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::Run)
         return answerCommandLine(command);
-    if (!command.folder.isNull()) {
-        if (const int failure = enterFolder(command.folder); failure != 0) {
-            std::fprintf(stderr, "%s\n", cannotOpenFolder(command.folder, failure, Reader::Terminal).constData());
-            return kUsageError;
-        }
+
+    // The folder the program was started in, held by a descriptor so that a
+    // folder named relative to it is opened from it on the folder thread.
+    // The program then leaves it for the root: the folder may be on a share
+    // that answers late or never, and Qt looks names up relative to the
+    // working folder on the window's thread as it starts.
+    const drill::Descriptor startFolder = drill::workingFolder();
+    if (::chdir("/") != 0) {
+        // Not even the root: the start goes on where it is.
     }
 
     // Before the folder thread starts and before Qt reads the environment.
     keepBareSessionUnwritten();
+    // Whatever Qt, its plugins, the bus connections, the chooser and the
+    // files shown make of the text stack from here on, they can write
+    // nothing. Before any thread starts, so that every thread the process
+    // ever has inherits it.
+    confineToReading();
+
+    const FolderReader readFolder = readFolderHook ? readFolderHook : FolderReader(readFolderOnItsThread);
+    auto folder = std::make_shared<drill::QuestionFolder>();
+    const bool named = !command.folder.isNull();
+    std::optional<drill::FolderReading> reading;
+    if (!command.chooseFolder)
+        reading = readFolder(startFolder, named ? command.folder.toStdString() : std::string("."),
+                             drill::FileNameOrder(drill::collationLocale()), folder);
+    // A named folder that fails while the start waits for it is told as a
+    // command line's error, with no window.
+    const auto failedBy = [&](Clock::time_point deadline) { return named ? failureBy(*reading, deadline) : 0; };
+    const auto tellFolderFailure = [&command](int failure) {
+        std::fprintf(stderr, "%s\n", cannotOpenFolder(command.folder, failure, Reader::Terminal).constData());
+        return kUsageError;
+    };
 
     const WindowSystem windowSystem = chooseWindowSystem();
     if (!windowSystem.missing.isEmpty()) {
+        if (const int failure = failedBy(started + kFolderPatience); failure != 0)
+            return tellFolderFailure(failure);
         tellCannotOpenWindow(windowSystem.missing);
         return kNoWindow;
     }
-
-    // Qt's start-up is long enough to read a folder of thousands of
-    // questions meanwhile. A folder from the chooser is read as it is
-    // chosen, and those names fill the window.
-    drill::PendingNames names;
-    if (!command.chooseFolder)
-        names = drill::readFolderAhead();
+    if (const int failure = failedBy(started + kAtOnce); failure != 0)
+        return tellFolderFailure(failure);
 
     // Qt sees the program's name and the platform chosen above, none of the
     // learner's arguments: a folder named like one of Qt's options
@@ -178,17 +329,47 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     keepFixedSizeWindowsUnmaximized(app);
     closeWindowsOnAltF4(app);
 
+    // Qt's start-up is long enough to read a folder of thousands of
+    // questions meanwhile. What it has not answered by the patience, the
+    // window waits for with its list empty.
+    drill::PendingNames names;
+    std::optional<FolderChoice> choice;
     if (command.chooseFolder) {
-        std::optional<std::vector<std::string>> chosen = chooseQuestionFolder(chooseFolder);
-        if (!chosen)
+        choice.emplace(chooseFolder, readFolder, startFolder, folder);
+        if (!choice->chooseBeforeTheWindow())
             return 0;
-        std::promise<std::vector<std::string>> listed;
-        listed.set_value(std::move(*chosen));
-        names = listed.get_future();
+        names = choice->names();
+    } else {
+        const int failure = failureBy(*reading, started + kFolderPatience);
+        if (failure != 0 && named)
+            return tellFolderFailure(failure);
+        if (failure != 0) {
+            // Started in a folder that cannot be read: the empty list.
+            std::promise<std::vector<std::string>> none;
+            none.set_value({});
+            names = none.get_future();
+        } else {
+            names = std::move(reading->names);
+        }
     }
 
+    // A folder that fails once the window is up is told in the error box,
+    // in the words of the chooser's.
+    const QByteArray folderName = named ? command.folder : QByteArrayLiteral(".");
+    const auto onError = [folderName](QWidget* parent, const std::exception& error) {
+        if (const auto* failure = dynamic_cast<const drill::FolderError*>(&error)) {
+            showErrorBox(
+                parent,
+                std::runtime_error(cannotOpenFolder(folderName, failure->number(), Reader::ErrorBox).toStdString()));
+            return;
+        }
+        showErrorBox(parent, error);
+    };
+
     drill::DrillState state;
-    TForm1 window(state, showErrorBox, std::move(names));
+    TForm1 window(state, onError, std::move(names), folder);
+    if (choice)
+        choice->setWindow(&window);
     if (mode == RunMode::QuitAfterFirstActivation) {
         // Once drill start has run and the folder's names are in the list.
         const auto quitWhenStarted = [&window] {
@@ -198,18 +379,13 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
         QObject::connect(&window, &TForm1::firstActivated, &app, quitWhenStarted);
         QObject::connect(&window, &TForm1::fileListFilled, &app, quitWhenStarted);
     }
+    if (mode == RunMode::QuitOnceShown) {
+        QObject::connect(&window, &TForm1::firstActivated, &app,
+                         [] { QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection); });
+    }
     window.show();
     // A window manager gives the new window the focus; without one, ask.
     window.activateWindow();
-    // Whatever the files shown make of the text stack from here on, it can
-    // write nothing: Qt has read its plugins, the fonts are found, and the
-    // bus connections are made. Confining waits for every thread of the
-    // process, so while the folder thread is held in a slow share's listing
-    // it waits for the names, before which nothing from the folder is shown.
-    if (window.isReading())
-        QObject::connect(&window, &TForm1::fileListFilled, &app, [] { confineToReading(); }, Qt::SingleShotConnection);
-    else
-        confineToReading();
     return QApplication::exec();
 }
 

@@ -2,11 +2,15 @@
 // and the run from the command line to the end of the event loop.
 #pragma once
 
+#include "drill/file_list.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <string>
 
 class QWidget;
 
@@ -20,16 +24,20 @@ QString applicationTitle(const QString& executablePath);
 // error's text with its full stop.
 void showErrorBox(QWidget* parent, const std::exception& error);
 
-// QuitAfterFirstActivation is the benchmark's hook: it times the start alone,
-// until drill start has run and the folder is listed.
-enum class RunMode { Normal, QuitAfterFirstActivation };
+// The benchmark's hooks: QuitAfterFirstActivation times the start alone,
+// until drill start has run and the folder is listed; QuitOnceShown until
+// drill start has run, however long the folder takes.
+enum class RunMode { Normal, QuitAfterFirstActivation, QuitOnceShown };
 
 // Asks which folder to drill, opened at startFolder; an empty answer is a
 // Cancel.
 using FolderChooser = std::function<QString(const QString& startFolder)>;
 
-// The desktop's folder chooser: Qt's folder dialog, the platform's native
-// one where the desktop provides it.
+// The menu's folder chooser: Qt's own folder dialog, on every desktop, read
+// only: no New Folder, no renaming or deleting, its state kept nowhere.
+// The desktop's own (GTK's, KDE's) would save its state and recent folders
+// through the desktop's services, which the confinement cannot refuse
+// (HACKING.md, "The confinement").
 QString chooseFolderWithDialog(const QString& startFolder);
 
 // Leaves QSettings nowhere to write, once, where the application is set up.
@@ -48,10 +56,18 @@ QString examplesFolder(const QString& programFolder);
 // and where the examples are when there are any.
 QString noQuestionsText(const QString& folder, const QString& examples);
 
+// Opens and lists the learner's folder away from the window's thread, as
+// drill::readFolderAhead does; the tests put a folder that answers late here.
+using FolderReader =
+    std::function<drill::FolderReading(const drill::Descriptor& from, const std::string& path,
+                                       drill::FileNameOrder order, std::shared_ptr<drill::QuestionFolder> into)>;
+
 // The command line, start-up, the event loop and the exit status. The
 // terminal's words come from the message catalogues in the folder
-// catalogues, by default those of the program's own installation.
+// catalogues, by default those of the program's own installation. Without
+// readFolder, the folder is read by drill::readFolderAhead.
 int run(int argc, char** argv, RunMode mode = RunMode::Normal,
-        const FolderChooser& chooseFolder = chooseFolderWithDialog, const QByteArray& catalogues = {});
+        const FolderChooser& chooseFolder = chooseFolderWithDialog, const QByteArray& catalogues = {},
+        const FolderReader& readFolder = {});
 
 } // namespace tudod

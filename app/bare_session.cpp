@@ -28,12 +28,29 @@ std::string sessionBusInPlace(const char* address, const char* runtimeDir)
     return "disabled:";
 }
 
+std::string gsettingsBackendInPlace(const char* backend, const char* runtimeDir)
+{
+    if (isSet(backend))
+        return {};
+    // Without a runtime folder dconf would keep it among the user's caches.
+    if (isSet(runtimeDir)) {
+        struct stat st = {};
+        const std::string flag = std::string(runtimeDir) + "/dconf/user";
+        if (::stat(flag.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return {};
+    }
+    return "memory";
+}
+
 void keepBareSessionUnwritten()
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     const std::string address = sessionBusInPlace(std::getenv("DBUS_SESSION_BUS_ADDRESS"), runtimeDir);
     if (!address.empty())
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    const std::string backend = gsettingsBackendInPlace(std::getenv("GSETTINGS_BACKEND"), runtimeDir);
+    if (!backend.empty())
+        ::setenv("GSETTINGS_BACKEND", backend.c_str(), 1);
     // Qt's stand-in runtime folder is TMPDIR/runtime-USER, made at once;
     // in /proc nothing can be made, so Qt finds no runtime folder and goes
     // on without one. The program makes no temporary file of its own.

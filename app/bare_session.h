@@ -18,6 +18,14 @@ namespace tudod {
 // in the runtime folder is there. Either may be null.
 std::string sessionBusInPlace(const char* address, const char* runtimeDir);
 
+// The GSettings back end to use in place of the session's, or none (empty):
+// "memory" where the session has no dconf flag file (RUNTIME_DIR/dconf/user)
+// and the learner chose no back end. Each GSettings reader opens that file
+// to hear of changes, and makes it where the desktop has not; GTK reads its
+// settings so on Wayland, for Qt's GTK theme. Confined, the program can
+// make nothing, and dconf would print its complaint dozens of times.
+std::string gsettingsBackendInPlace(const char* backend, const char* runtimeDir);
+
 // Sets the environment so; before Qt, and before any thread that reads it.
 void keepBareSessionUnwritten();
 

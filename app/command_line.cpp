@@ -30,7 +30,7 @@ const char* const kHelp[] = {
     // TRANSLATORS: the options stay as they are; keep each line under 80
     // columns and the descriptions in one column.
     N_("Options:\n"
-       "  --choose-folder  ask for the folder with the desktop's folder chooser first\n"
+       "  --choose-folder  ask for the folder with a folder chooser first\n"
        "  -h, --help       show this help and exit\n"
        "  -v, --version    show the version and exit\n"),
     N_("A question file is a *.txt file whose first line is the task and the rest the\n"
@@ -186,19 +186,6 @@ int answerCommandLine(const CommandLine& command)
     case CommandLine::Action::Run:
         break;
     }
-    return 0;
-}
-
-int enterFolder(const QByteArray& folder)
-{
-    if (::chdir(folder.constData()) != 0)
-        return errno;
-    // Entered but not read (mode 311), it would show an empty list and no
-    // word of why.
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
     return 0;
 }
 

@@ -16,7 +16,7 @@ struct CommandLine {
     Action action = Action::Run;
     // The folder to drill, byte for byte as given; null when none was given.
     QByteArray folder;
-    // Ask for the folder with the desktop's folder chooser (the menu entry).
+    // Ask for the folder with Qt's folder chooser (the menu entry).
     bool chooseFolder = false;
     // For Reject: what is wrong, as one line.
     QByteArray error;
@@ -26,10 +26,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Prints the help, the version or the error; gives back the exit status.
 int answerCommandLine(const CommandLine& command);
-
-// Makes folder the current one and checks that its names can be read;
-// gives back 0, or the errno of the failure.
-int enterFolder(const QByteArray& folder);
 
 // Who reads that a folder cannot be drilled: standard error puts the
 // program's name first and goes on in lower case, as Unix tools do; the

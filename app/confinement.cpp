@@ -1,20 +1,16 @@
 #include "app/confinement.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <set>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,15 +28,12 @@
 namespace tudod {
 namespace {
 
-// The kernel's Landlock interface, spelled out here: Debian 12's headers
-// know only its first two ABIs. The system call numbers are the same on
-// every architecture.
-constexpr long kCreateRuleset = 444;
-constexpr long kAddRule = 445;
-constexpr long kRestrictSelf = 446;
+// The kernel's Landlock interface, spelled out here: Debian 12's
+// linux/landlock.h knows only its first two ABIs. The system call numbers
+// come from the C library's headers, which differ between architectures.
 constexpr int kRulePathBeneath = 1;
+constexpr int kRuleNetPort = 2; // ABI 4
 constexpr unsigned kCreateRulesetVersion = 1U << 0;
-constexpr unsigned kRestrictSelfTsync = 1U << 3; // ABI 8
 
 struct RulesetAttr {
     std::uint64_t handledFs;
@@ -50,6 +43,11 @@ struct RulesetAttr {
 struct [[gnu::packed]] PathBeneathAttr {
     std::uint64_t allowed;
     std::int32_t parentFd;
+};
+
+struct NetPortAttr {
+    std::uint64_t allowed;
+    std::uint64_t port;
 };
 
 // ABI 1: writing, making and removing.
@@ -87,177 +85,172 @@ RulesetAttr takenRights(int abi)
     return attr;
 }
 
-long currentThread()
+// Gives back the rights taken beneath path, a folder, or on path alone
+// where it is a file.
+bool allowOn(int ruleset, std::uint64_t rights, const char* path)
 {
-    return ::syscall(SYS_gettid);
-}
-
-// Where the kernel confines one thread per call, every other thread is asked
-// in turn with a signal, whose handler confines the thread it runs on, as
-// the C library's setuid() reaches every thread.
-std::atomic<int> pendingRuleset{-1};
-// The last thread that answered: its id, negated where its confinement failed.
-std::atomic<long> answered{0};
-
-bool confineSelf(int ruleset)
-{
-    return ::syscall(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1L, 0L, 0L, 0L) == 0 && ::syscall(kRestrictSelf, ruleset, 0U) == 0;
-}
-
-void confineOnSignal(int)
-{
-    const int saved = errno;
-    const bool confined = confineSelf(pendingRuleset.load());
-    const long self = currentThread();
-    answered.store(confined ? self : -self);
-    errno = saved;
-}
-
-// A real-time signal that nothing else uses, with the handler installed;
-// 0 where there is none.
-int takeSignal()
-{
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        struct sigaction old = {};
-        if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction action = {};
-        action.sa_handler = confineOnSignal;
-        // Interrupted reads and waits go on; the C library's own signals
-        // for setuid() interrupt them the same way.
-        action.sa_flags = SA_RESTART;
-        ::sigfillset(&action.sa_mask);
-        if (::sigaction(signal, &action, nullptr) == 0)
-            return signal;
-    }
-    return 0;
-}
-
-std::set<long> threadIds()
-{
-    std::set<long> ids;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks))
-            if (entry->d_name[0] != '.')
-                ids.insert(std::strtol(entry->d_name, nullptr, 10));
-        ::closedir(tasks);
-    }
-    return ids;
-}
-
-// Whether the thread blocks signal, from its SigBlk mask in /proc.
-bool blocks(long thread, int signal)
-{
-    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/status";
-    std::FILE* status = std::fopen(path.c_str(), "re");
-    if (status == nullptr)
-        return false;
-    unsigned long long mask = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "SigBlk: %llx", &mask) == 1)
-            break;
-    std::fclose(status);
-    return (mask >> (signal - 1)) & 1U;
-}
-
-bool stillRunning(long thread)
-{
-    return ::access(("/proc/self/task/" + std::to_string(thread)).c_str(), F_OK) == 0;
-}
-
-// Asks each other thread to confine itself, until a look at the process
-// finds none left: a thread not yet confined may start others meanwhile.
-// Gives the number of threads that block the signal or never answered.
-int confineEachThread(int ruleset)
-{
-    const int signal = takeSignal();
-    pendingRuleset.store(ruleset);
-    std::set<long> done{currentThread()};
-    std::set<long> unreached;
-    for (bool found = true; found;) {
-        found = false;
-        for (const long thread : threadIds()) {
-            if (done.count(thread) != 0 || unreached.count(thread) != 0)
-                continue;
-            found = true;
-            if (signal == 0 || blocks(thread, signal)
-                || ::syscall(SYS_tgkill, static_cast<long>(::getpid()), thread, signal) != 0) {
-                if (stillRunning(thread))
-                    unreached.insert(thread);
-                else
-                    done.insert(thread);
-                continue;
-            }
-            // The kernel runs the handler before the thread runs anything
-            // else, so the wait only confirms it; a thread that answers
-            // later is confined then, with the ruleset kept open for it.
-            // (ThreadSanitizer's run time defers signals, and so delays it.)
-            const timespec pause{0, 100'000};
-            int waits = 0;
-            while (std::abs(answered.load()) != thread && stillRunning(thread) && ++waits < 500)
-                ::nanosleep(&pause, nullptr);
-            if (answered.load() == thread || !stillRunning(thread))
-                done.insert(thread);
-            else
-                unreached.insert(thread);
-        }
-    }
-    return static_cast<int>(unreached.size());
-}
-
-// Gives back every right taken beneath folder.
-bool allowBeneath(int ruleset, std::uint64_t rights, const char* folder)
-{
-    const int fd = ::open(folder, O_PATH | O_CLOEXEC);
+    const int fd = ::open(path, O_PATH | O_CLOEXEC);
     if (fd < 0)
         return false;
     const PathBeneathAttr rule{rights, fd};
-    const bool added = ::syscall(kAddRule, ruleset, kRulePathBeneath, &rule, 0U) == 0;
+    const bool added = ::syscall(SYS_landlock_add_rule, ruleset, kRulePathBeneath, &rule, 0U) == 0;
     ::close(fd);
     return added;
 }
 
+// The device files that Qt's libraries may open for writing, though that
+// makes or changes no file: /dev/null (the standard streams of a child
+// that GLib spawns), and a graphics driver's nodes, which Mesa opens
+// read-write wherever it draws. Each alone, as a file: never /dev itself
+// or /dev/shm, where files are made (HACKING.md, "The confinement").
+void allowWritingDevices(int ruleset)
+{
+    const auto allowDevice = [ruleset](const std::string& path) {
+        struct stat st = {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+            allowOn(ruleset, kWriteFile, path.c_str());
+    };
+    allowDevice("/dev/null");
+    if (DIR* dri = ::opendir("/dev/dri")) {
+        while (const dirent* entry = ::readdir(dri))
+            if (entry->d_name[0] != '.')
+                allowDevice(std::string("/dev/dri/") + entry->d_name);
+        ::closedir(dri);
+    }
+}
+
+// dconf's flag file, which every GSettings reader of the session opens
+// read-write and maps, to hear of changes; it writes a zero byte past the
+// flag to make sure the map is backed. GTK reads the desktop's theme and
+// text size so on Wayland, where Qt's GTK theme asks for them: refused,
+// dconf would print its complaint dozens of times. The file alone, where
+// the session has it (the desktop made it at login); nothing is made.
+void allowDconfsFlag(int ruleset)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/')
+        return;
+    const std::string flag = std::string(runtime) + "/dconf/user";
+    struct stat st = {};
+    if (::lstat(flag.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        allowOn(ruleset, kWriteFile, flag.c_str());
+}
+
+int threadCount()
+{
+    int count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks))
+            if (entry->d_name[0] != '.')
+                ++count;
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+// text as a decimal number within [0, limit]; -1 where it is not one.
+long number(std::string_view text, long limit)
+{
+    long value = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9')
+            return -1;
+        value = value * 10 + (digit - '0');
+        if (value > limit)
+            return -1;
+    }
+    return text.empty() ? -1 : value;
+}
+
+Confinement made;
+
 } // namespace
+
+std::vector<std::uint16_t> sessionTcpPorts(const char* display, const char* busAddress)
+{
+    std::vector<std::uint16_t> ports;
+    // [protocol/]host:N[.S], as libxcb reads it; host::N is DECnet.
+    if (display != nullptr) {
+        std::string_view name(display);
+        std::string_view protocol;
+        if (const std::size_t slash = name.find('/'); slash != std::string_view::npos && slash > 0) {
+            protocol = name.substr(0, slash);
+            name.remove_prefix(slash + 1);
+        }
+        const std::size_t colon = name.rfind(':');
+        if (!name.starts_with('/') && colon != std::string_view::npos && colon > 0 && name[colon - 1] != ':') {
+            const std::string_view host = name.substr(0, colon);
+            std::string_view screen = name.substr(colon + 1);
+            screen = screen.substr(0, screen.find('.'));
+            const long displayNumber = number(screen, 65535 - 6000);
+            if (host != "unix" && protocol != "unix" && displayNumber >= 0)
+                ports.push_back(static_cast<std::uint16_t>(6000 + displayNumber));
+        }
+    }
+    // tcp:host=H,port=P;... and nonce-tcp: the same.
+    if (busAddress != nullptr) {
+        std::string_view addresses(busAddress);
+        while (!addresses.empty()) {
+            const std::size_t end = std::min(addresses.find(';'), addresses.size());
+            std::string_view address = addresses.substr(0, end);
+            addresses.remove_prefix(std::min(end + 1, addresses.size()));
+            if (!address.starts_with("tcp:") && !address.starts_with("nonce-tcp:"))
+                continue;
+            address.remove_prefix(address.find(':') + 1);
+            while (!address.empty()) {
+                const std::size_t next = std::min(address.find(','), address.size());
+                const std::string_view pair = address.substr(0, next);
+                address.remove_prefix(std::min(next + 1, address.size()));
+                if (pair.starts_with("port=")) {
+                    if (const long port = number(pair.substr(5), 65535); port > 0)
+                        ports.push_back(static_cast<std::uint16_t>(port));
+                }
+            }
+        }
+    }
+    return ports;
+}
+
+const Confinement& processConfinement()
+{
+    return made;
+}
 
 Confinement confineToReading(const char* writableFolder)
 {
     Confinement confinement;
     if (!TUDOD_CONFINE)
         return confinement;
-    const long known = ::syscall(kCreateRuleset, nullptr, 0UL, kCreateRulesetVersion);
+    const long known = ::syscall(SYS_landlock_create_ruleset, nullptr, 0UL, kCreateRulesetVersion);
     // No Landlock in this kernel, or switched off at boot: as before.
     if (known <= 0)
         return confinement;
     const int abi = static_cast<int>(std::min<long>(known, TUDOD_CONFINE_ABI_LIMIT));
     const RulesetAttr attr = takenRights(abi);
     const std::size_t size = abi >= 4 ? sizeof attr : sizeof attr.handledFs;
-    const long ruleset = ::syscall(kCreateRuleset, &attr, size, 0U);
+    const long ruleset = ::syscall(SYS_landlock_create_ruleset, &attr, size, 0U);
     if (ruleset < 0)
         return confinement;
     const int fd = static_cast<int>(ruleset);
-    if ((writableFolder != nullptr && !allowBeneath(fd, attr.handledFs, writableFolder))
-        || ::syscall(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1L, 0L, 0L, 0L) != 0) {
-        ::close(fd);
-        return confinement;
-    }
-    // ABI 8 confines every thread at once, in one domain, and sets their
-    // no_new_privs too.
-    if (abi >= 8 && ::syscall(kRestrictSelf, fd, kRestrictSelfTsync) == 0) {
-        ::close(fd);
-    } else {
-        if (!confineSelf(fd)) {
-            ::close(fd);
-            return confinement;
+    allowWritingDevices(fd);
+    allowDconfsFlag(fd);
+    if (abi >= 4) {
+        for (const std::uint16_t port :
+             sessionTcpPorts(std::getenv("DISPLAY"), std::getenv("DBUS_SESSION_BUS_ADDRESS"))) {
+            const NetPortAttr rule{kConnectTcp, port};
+            ::syscall(SYS_landlock_add_rule, fd, kRuleNetPort, &rule, 0U);
         }
-        confinement.unreached = confineEachThread(fd);
-        // A thread that was sent the signal and has not yet answered still
-        // needs the ruleset; one that answered after all is then confined too.
-        if (confinement.unreached == 0)
-            ::close(fd);
     }
+    const int threads = threadCount();
+    const bool confined = (writableFolder == nullptr || allowOn(fd, attr.handledFs, writableFolder))
+        && ::prctl(PR_SET_NO_NEW_PRIVS, 1L, 0L, 0L, 0L) == 0 && ::syscall(SYS_landlock_restrict_self, fd, 0U) == 0;
+    ::close(fd);
+    if (!confined)
+        return confinement;
     confinement.abi = abi;
     confinement.tcp = abi >= 4;
+    confinement.threads = threads;
+    made = confinement;
     return confinement;
 }
 

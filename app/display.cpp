@@ -135,15 +135,32 @@ extern "C" void endWithoutWindow(int)
     std::_Exit(kNoWindow);
 }
 
+// In a bare session Qt's stand-in runtime folder is one in /proc, which
+// cannot be made (app/bare_session.cpp); Qt says so twice, naming it, as a
+// warning and as a critical message with the reason. The program runs as
+// well without, and the learner has nothing to do about it.
+bool isOfTheStandInRuntimeFolder(QtMsgType type, const QString& text)
+{
+    return (type == QtWarningMsg || type == QtCriticalMsg) && text.startsWith(QLatin1StringView("QStandardPaths: "))
+        && text.contains(QLatin1StringView("'/proc/runtime-"));
+}
+
+// The handler once the application stands: the one before, but for those
+// two warnings.
+void passOn(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!isOfTheStandInRuntimeFolder(type, text))
+        held().previous(type, context, text);
+}
+
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     Held& h = held();
     std::unique_lock lock(h.mutex);
     if (!h.holding) {
         // Came while the held messages were being let go.
-        const QtMessageHandler previous = h.previous;
         lock.unlock();
-        previous(type, context, text);
+        passOn(type, context, text);
         return;
     }
     if (h.lastWordSaid)
@@ -213,7 +230,9 @@ WindowOpening::WindowOpening()
     onAbort.sa_handler = endWithoutWindow;
     sigemptyset(&onAbort.sa_mask);
     ::sigaction(SIGABRT, &onAbort, &h.previousAbort);
-    h.previous = qInstallMessageHandler(holdMessage);
+    // An earlier opening's passOn stands for the handler it passes on to.
+    if (const QtMessageHandler previous = qInstallMessageHandler(holdMessage); previous != passOn)
+        h.previous = previous;
 }
 
 void WindowOpening::opened()
@@ -226,14 +245,16 @@ void WindowOpening::opened()
             return;
         // A thread that Qt handed this handler before this point is still
         // held; one after it finds the handler letting go.
-        qInstallMessageHandler(h.previous);
+        qInstallMessageHandler(passOn);
         ::sigaction(SIGABRT, &h.previousAbort, nullptr);
         h.holding = false;
         messages = std::move(h.messages);
         h.messages.clear();
     }
     for (const HeldMessage& message : messages) {
-        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        // A message of no category is passed on as one.
+        const QMessageLogContext context(nullptr, 0, nullptr,
+                                         message.category.isEmpty() ? nullptr : message.category.constData());
         qt_message_output(message.type, context, message.text);
     }
 }

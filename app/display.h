@@ -62,7 +62,9 @@ private:
 // Qt itself decides which message is fatal, QT_FATAL_WARNINGS and
 // QT_FATAL_CRITICALS included: its abort is what ends the process so. Once
 // the application stands, opened() passes the held messages on and leaves
-// aborts to their old handler. One at a time.
+// aborts to their old handler, and messages to the old one too, but for
+// Qt's two warnings of a bare session's stand-in runtime folder in /proc,
+// which never reach the learner. One at a time.
 class WindowOpening {
 public:
     WindowOpening();

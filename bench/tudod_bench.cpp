@@ -21,9 +21,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -82,9 +84,13 @@ long peakKilobytes()
 
 std::string self;
 
-// Runs this binary with the arguments in folder; returns its wall time in ms
-// and whatever it printed.
-std::pair<double, std::string> runChild(const std::vector<std::string>& args, const fs::path& folder)
+// Runs this binary with the arguments in folder, with the environment's
+// variables set so; returns its wall time in ms and whatever it printed.
+// With untilLine, the time is until its first line came: a child whose
+// thread waits on a share is reaped only once the share answers.
+std::pair<double, std::string> runChild(const std::vector<std::string>& args, const fs::path& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& environment = {},
+                                        bool untilLine = false)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
@@ -98,6 +104,8 @@ std::pair<double, std::string> runChild(const std::vector<std::string>& args, co
         dup2(pipeFds[1], STDOUT_FILENO);
         if (chdir(folder.c_str()) != 0)
             _exit(127);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(self.data());
         for (const std::string& a : args)
@@ -110,12 +118,19 @@ std::pair<double, std::string> runChild(const std::vector<std::string>& args, co
     std::string out;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    double elapsed = 0;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
         out.append(buffer, static_cast<std::size_t>(n));
+        if (untilLine && elapsed == 0 && out.find('\n') != std::string::npos) {
+            elapsed = millisecondsSince(start);
+            break;
+        }
+    }
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    const double elapsed = millisecondsSince(start);
+    if (elapsed == 0)
+        elapsed = millisecondsSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "child %s failed\n", args.front().c_str());
         std::exit(1);
@@ -219,21 +234,53 @@ void makeFiles(const fs::path& folder, int count)
     }
 }
 
+// A home whose own fonts fontconfig has no cache of: count copies of the
+// system's TrueType fonts in ~/.local/share/fonts, and an empty cache
+// folder. Confined from its start, the program cannot save the cache that
+// fontconfig makes of them, so it scans them at every start.
+void makeHomeWithFonts(const fs::path& home, int count)
+{
+    std::vector<fs::path> fonts;
+    for (const auto& entry : fs::recursive_directory_iterator("/usr/share/fonts"))
+        if (entry.path().extension() == ".ttf")
+            fonts.push_back(entry.path());
+    std::sort(fonts.begin(), fonts.end());
+    const fs::path folder = home / ".local" / "share" / "fonts";
+    fs::create_directories(folder);
+    fs::create_directories(home / ".cache");
+    for (int i = 0; i < count && !fonts.empty(); ++i)
+        fs::copy_file(
+            fonts[static_cast<std::size_t>(i) % fonts.size()],
+            folder / (std::to_string(i) + "-" + fonts[static_cast<std::size_t>(i) % fonts.size()].filename().string()));
+}
+
 void benchStartup(const fs::path& root)
 {
     const fs::path many = root / "many";
     const fs::path empty = root / "empty";
     makeFiles(many, 10000);
     fs::create_directories(empty);
+    const fs::path plainHome = root / "home";
+    const fs::path fontsHome = root / "home-fonts";
+    fs::create_directories(plainHome / ".cache");
+    makeHomeWithFonts(fontsHome, 200);
+    const auto in = [](const fs::path& home) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"HOME", home.string()},
+            {"XDG_CACHE_HOME", (home / ".cache").string()},
+            {"XDG_DATA_HOME", (home / ".local" / "share").string()}};
+    };
     // A start takes tens of milliseconds and a busy moment of the machine
     // can double one: the median of this many stays put when a few stray.
     constexpr int kRuns = 31;
-    std::vector<double> manyTimes, emptyTimes, bareTimes;
+    std::vector<double> manyTimes, emptyTimes, bareTimes, plainHomeTimes, fontsHomeTimes;
     for (int i = 0; i < kRuns; ++i) {
         // Interleaved, so that a busy moment of the machine hits all alike.
         manyTimes.push_back(runChild({"--child-app"}, many).first);
         emptyTimes.push_back(runChild({"--child-app"}, empty).first);
         bareTimes.push_back(runChild({"--child-bare"}, empty).first);
+        plainHomeTimes.push_back(runChild({"--child-app"}, empty, in(plainHome)).first);
+        fontsHomeTimes.push_back(runChild({"--child-app"}, empty, in(fontsHome)).first);
     }
     const double m = median(manyTimes);
     const double e = median(emptyTimes);
@@ -244,6 +291,61 @@ void benchStartup(const fs::path& root)
     std::printf("startup, bare Qt window: %s\n", spread(bareTimes).c_str());
     printCase("startup with 10000 files", m, e, "empty-folder start", 1.4);
     std::printf("startup in an empty folder: %.2fx bare Qt window (no target)\n", e / b);
+    std::printf("startup, a fresh home: %s\n", spread(plainHomeTimes).c_str());
+    std::printf("startup, a fresh home with 200 fonts of its own, no font cache: %s\n", spread(fontsHomeTimes).c_str());
+    std::printf("startup with 200 uncached fonts of the learner's: %.2fx fresh-home start (no target)\n",
+                median(fontsHomeTimes) / median(plainHomeTimes));
+}
+
+// The start on a share whose every operation in the folder takes 8 s (the
+// tests' FUSE file system): the window is shown within 1 s of the start.
+void benchSlowShare(const fs::path& root)
+{
+    const char* const kCase = "start on a share whose every operation takes 8 s";
+    const fs::path share = root / "share";
+    fs::create_directories(share);
+    if (access("/dev/fuse", R_OK | W_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) {
+        std::printf("%s: skipped, no FUSE file system can be mounted here\n", kCase);
+        return;
+    }
+    const std::string mountPoint = share.string();
+    const std::string log = (root / "share.log").string();
+    const pid_t server = fork();
+    if (server == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl("/usr/bin/python3", "python3", TUDOD_SLOW_FS, mountPoint.c_str(), "8", "8", log.c_str(), "8",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto mounted = [&mountPoint] {
+        std::ifstream mounts("/proc/self/mounts");
+        for (std::string line; std::getline(mounts, line);)
+            if (line.find(" " + mountPoint + " fuse") != std::string::npos)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 100 && !mounted(); ++i)
+        usleep(100000);
+    if (mounted()) {
+        // Each run is reaped only once the share has answered the folder
+        // thread's operation of the moment, so a few.
+        constexpr int kRuns = 3;
+        std::vector<double> times;
+        for (int i = 0; i < kRuns; ++i)
+            times.push_back(runChild({"--child-shown"}, share, {}, true).first);
+        std::printf("%s, window shown: %s\n", kCase, spread(times).c_str());
+        printCase(kCase, median(times), 1000, "1 s budget", 1);
+    } else {
+        std::printf("%s: skipped, the FUSE file system did not mount\n", kCase);
+    }
+    const std::string unmount = "fusermount3 -uz '" + mountPoint + "' 2>/dev/null";
+    if (std::system(unmount.c_str()) != 0) {
+        // Not mounted: nothing to undo.
+    }
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
 }
 
 double timeTaskRead(const std::string& name)
@@ -372,6 +474,13 @@ int main(int argc, char** argv)
         // The mode is the benchmark's argument, not one for the program.
         if (mode == "--child-app")
             return tudod::run(1, argv, tudod::RunMode::QuitAfterFirstActivation);
+        if (mode == "--child-shown") {
+            const int status = tudod::run(1, argv, tudod::RunMode::QuitOnceShown);
+            std::printf("shown\n");
+            std::fflush(stdout);
+            // Without waiting for the folder thread, which the share holds.
+            _exit(status);
+        }
         if (mode == "--child-bare")
             return childBareWindow(argc, argv);
         if (mode == "--child-reveal")
@@ -386,6 +495,7 @@ int main(int argc, char** argv)
         return 1;
     const fs::path root = pattern;
     benchStartup(root);
+    benchSlowShare(root);
     benchTaskRead(root);
     benchReveals(root);
     fs::remove_all(root);

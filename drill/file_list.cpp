@@ -164,34 +164,118 @@ std::vector<std::string> listQuestionFiles(const std::string& folder, const std:
     return listQuestionFiles(openFolder(folder), FileNameOrder(locale));
 }
 
+namespace {
+
+// The folder open and checked, or the errno of its failure.
+int openQuestionFolder(int from, const std::string& path, Descriptor& folder)
+{
+    folder = Descriptor(::openat(from, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return errno;
+    // Opened but not searchable (mode 644), its files could not be opened.
+    if (::faccessat(folder.get(), ".", X_OK, AT_EACCESS) != 0) {
+        const int failure = errno;
+        folder = Descriptor();
+        return failure;
+    }
+    return 0;
+}
+
+struct FolderJob {
+    FolderJob(Descriptor from, std::string path, FileNameOrder order, std::shared_ptr<QuestionFolder> into)
+        : from(std::move(from)), path(std::move(path)), order(std::move(order)), into(std::move(into))
+    {
+    }
+
+    Descriptor from;
+    std::string path;
+    FileNameOrder order;
+    std::shared_ptr<QuestionFolder> into;
+    // Whether a folder that cannot be opened lists nothing, rather than
+    // failing its names.
+    bool failureListsNothing = false;
+    std::promise<int> opened;
+    std::promise<std::vector<std::string>> names;
+
+    void operator()()
+    {
+        try {
+            Descriptor folder;
+            const int failure = openQuestionFolder(from.get(), path, folder);
+            from = Descriptor();
+            if (failure != 0) {
+                opened.set_value(failure);
+                if (failureListsNothing)
+                    names.set_value({});
+                else
+                    names.set_exception(std::make_exception_ptr(FolderError(failure)));
+                return;
+            }
+            // The listing reads its own descriptor to its end.
+            Folder listed(nullptr);
+            if (const int fd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0); fd >= 0) {
+                listed.reset(::fdopendir(fd));
+                if (!listed)
+                    ::close(fd);
+            }
+            if (into)
+                into->hold(std::move(folder));
+            opened.set_value(0);
+            names.set_value(listQuestionFiles(std::move(listed), order));
+        } catch (...) {
+            // Out of memory: told by the names, whichever is still untold.
+            const std::exception_ptr failure = std::current_exception();
+            try {
+                opened.set_value(ENOMEM);
+            } catch (const std::future_error&) {
+            }
+            try {
+                names.set_exception(failure);
+            } catch (const std::future_error&) {
+            }
+        }
+    }
+};
+
+FolderReading startReading(std::shared_ptr<FolderJob> job)
+{
+    FolderReading reading{job->opened.get_future().share(), job->names.get_future()};
+    try {
+        // Detached, and its results in promises rather than std::async's,
+        // whose future would wait for the thread when it goes: a folder on a
+        // share that never answers must not keep the program from ending.
+        std::thread([job] { (*job)(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: read here, on the calling thread.
+        (*job)();
+    }
+    return reading;
+}
+
+std::shared_ptr<FolderJob> folderJob(const Descriptor& from, const std::string& path, FileNameOrder order,
+                                     std::shared_ptr<QuestionFolder> into)
+{
+    return std::make_shared<FolderJob>(Descriptor(::fcntl(from.get(), F_DUPFD_CLOEXEC, 0)), path, std::move(order),
+                                       std::move(into));
+}
+
+} // namespace
+
+FolderReading readFolderAhead(const Descriptor& from, const std::string& path, FileNameOrder order,
+                              std::shared_ptr<QuestionFolder> into)
+{
+    return startReading(folderJob(from, path, std::move(order), std::move(into)));
+}
+
 PendingNames readFolderAhead()
 {
     // Here, not on the thread: the collator's making reads the environment
     // and the C library's locale, which QApplication's set-up changes, and
-    // "." is the working folder of this moment.
-    FileNameOrder order(collationLocale());
-    Folder folder = openFolder(".");
-    std::promise<std::vector<std::string>> promise;
-    PendingNames names = promise.get_future();
-    try {
-        // Detached, and its result in a promise rather than std::async's,
-        // whose future would wait for the thread when it goes: a folder on a
-        // share that never answers must not keep the program from ending.
-        std::thread([order = std::move(order), folder = std::move(folder), promise = std::move(promise)]() mutable {
-            try {
-                promise.set_value(listQuestionFiles(std::move(folder), order));
-            } catch (...) {
-                promise.set_exception(std::current_exception());
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the names read here, on the calling thread;
-        // the thread's arguments went with it.
-        std::promise<std::vector<std::string>> here;
-        here.set_value(listQuestionFiles(".", collationLocale()));
-        return here.get_future();
-    }
-    return names;
+    // "." is the working folder of this moment. One that cannot be read
+    // lists nothing.
+    auto job = folderJob(workingFolder(), ".", FileNameOrder(collationLocale()), nullptr);
+    job->failureListsNothing = true;
+    return startReading(std::move(job)).names;
 }
 
 } // namespace drill

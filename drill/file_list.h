@@ -1,12 +1,15 @@
 // The question files of a folder: the regular files whose names end in
 // ".txt" (any case), dot-files left out, as the file system spells them.
 //
-// The folder is read on a thread of its own (readFolderAhead), while Qt
-// starts or while the window goes on. What that thread may touch is its
-// arguments alone: the order and the open folder are made on the calling
-// thread, so that the thread reads neither the environment nor the working
-// folder.
+// The folder is opened and read on a thread of its own (readFolderAhead),
+// while Qt starts or while the window goes on. What that thread may touch
+// is its arguments alone: the order and the descriptor the folder's path
+// starts from are made on the calling thread, so that the thread reads
+// neither the environment nor the working folder.
 #pragma once
+
+#include "drill/errors.h"
+#include "drill/folder.h"
 
 #include <dirent.h>
 
@@ -66,11 +69,37 @@ std::vector<std::string> listQuestionFiles(Folder folder, const FileNameOrder& o
 // The same, the folder opened and the order made here.
 std::vector<std::string> listQuestionFiles(const std::string& folder, const std::string& locale);
 
-// The working folder's question-file names, read on a thread of its own,
-// with the order of the collation locale; read at once, on the calling
-// thread, when no thread could be had. Dropping it never waits for the
-// thread.
+// A folder that could not be opened, with the errno of its failure.
+class FolderError : public Error {
+public:
+    explicit FolderError(int errnoValue) : Error(ioErrorText(errnoValue)), errno_(errnoValue) {}
+    int number() const noexcept { return errno_; }
+
+private:
+    int errno_;
+};
+
 using PendingNames = std::future<std::vector<std::string>>;
+
+// What a folder's reading has told so far.
+struct FolderReading {
+    // 0 once the folder is open and held, or the errno of its failure.
+    std::shared_future<int> opened;
+    // Its question-file names in the order; a FolderError where it could not
+    // be opened.
+    PendingNames names;
+};
+
+// Opens the folder at path, relative to the folder from, on a thread of its
+// own, checks that it may look names up in it, as entering it would, gives
+// into a descriptor of it, and lists its question files in the order. The
+// calling thread asks the folder's file system nothing, so a share that
+// answers late or never holds only that thread; run on the calling thread
+// where no thread can be had. Dropping the futures never waits for it.
+FolderReading readFolderAhead(const Descriptor& from, const std::string& path, FileNameOrder order,
+                              std::shared_ptr<QuestionFolder> into);
+
+// The working folder's names, with the order of the collation locale.
 PendingNames readFolderAhead();
 
 } // namespace drill

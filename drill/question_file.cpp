@@ -33,7 +33,7 @@ bool isLowSurrogate(char32_t unit) noexcept
 
 } // namespace
 
-QuestionFile::QuestionFile(const std::string& name)
+QuestionFile::QuestionFile(const std::string& name, int folder)
 {
     // An empty name would mean standard input to old readers; a windowed
     // program has none worth reading, so refuse it outright.
@@ -41,7 +41,7 @@ QuestionFile::QuestionFile(const std::string& name)
         throw InOutError::invalidHandle();
     // Non-blocking, so that a FIFO put in place of a listed file cannot hang
     // the open; anything but a regular file is refused before reading.
-    fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd_ = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0)
         throw InOutError(errno);
     struct stat st = {};

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <string>
@@ -31,10 +32,11 @@ public:
 };
 
 // A question file opened by its bare name, read-only, relative to the
-// current directory; closed when the object goes.
+// folder's descriptor (by default the current directory); closed when the
+// object goes.
 class QuestionFile final : public ByteSource {
 public:
-    explicit QuestionFile(const std::string& name);
+    explicit QuestionFile(const std::string& name, int folder = AT_FDCWD);
     ~QuestionFile() override;
     QuestionFile(const QuestionFile&) = delete;
     QuestionFile& operator=(const QuestionFile&) = delete;

@@ -22,13 +22,25 @@ std::uint64_t roundedPercentage(std::uint64_t yes, std::uint64_t total) noexcept
     return (200 * yes + total) / (2 * total);
 }
 
-std::unique_ptr<ByteSource> Drill::openQuestionFile(const std::string& fileName)
+Drill::Opener Drill::openerIn(std::shared_ptr<const QuestionFolder> folder)
 {
-    return std::make_unique<QuestionFile>(fileName);
+    return [folder = std::move(folder)]() -> Open {
+        // Shared, as a read's function is copied; closed with the read.
+        auto own = std::make_shared<Descriptor>(folder->duplicate());
+        return [own](const std::string& fileName) -> std::unique_ptr<ByteSource> {
+            return std::make_unique<QuestionFile>(fileName, own->get());
+        };
+    };
+}
+
+Drill::Opener Drill::always(Open open)
+{
+    return [open = std::move(open)] { return open; };
 }
 
 Drill::Drill(DrillState& state, WindowOps& window, SeedClock seedClock, Opener opener, Reads* reads)
-    : state_(state), window_(window), seedClock_(std::move(seedClock)), opener_(std::move(opener)),
+    : state_(state), window_(window), seedClock_(std::move(seedClock)),
+      opener_(opener ? std::move(opener) : openerIn(std::make_shared<QuestionFolder>(QuestionFolder::Working{}))),
       reads_(reads != nullptr ? *reads : immediateReads_)
 {
 }
@@ -50,7 +62,7 @@ void Drill::ScrollBar1Change()
 void Drill::feltesz(const std::string& fileName)
 {
     auto firstLine = std::make_shared<std::string>();
-    reads_.start([opener = opener_, fileName, firstLine] { *firstLine = readTask(*opener(fileName), kTaskBytes); },
+    reads_.start([open = opener_(), fileName, firstLine] { *firstLine = readTask(*open(fileName), kTaskBytes); },
                  [this, fileName, firstLine](std::exception_ptr failure) {
                      if (failure)
                          std::rethrow_exception(failure);
@@ -120,9 +132,9 @@ void Drill::Button2Click()
     };
     auto read = std::make_shared<Read>();
     reads_.start(
-        [opener = opener_, fileName = state_.QuestionFileName, read] {
+        [open = opener_(), fileName = state_.QuestionFileName, read] {
             read->whole = readCrib(
-                *opener(fileName),
+                *open(fileName),
                 [&crib = read->crib](std::string_view line) {
                     const std::size_t start = crib.size();
                     appendDecodedLine(crib, line);

@@ -8,6 +8,7 @@
 // it only moves a control, and is the window's alone.
 #pragma once
 
+#include "drill/folder.h"
 #include "drill/question_file.h"
 #include "drill/reads.h"
 #include "drill/state.h"
@@ -43,15 +44,24 @@ std::uint64_t roundedPercentage(std::uint64_t yes, std::uint64_t total) noexcept
 class Drill {
 public:
     using SeedClock = std::function<std::uint32_t()>;
-    // Opens a question file by its bare name; tests put failing sources here.
-    using Opener = std::function<std::unique_ptr<ByteSource>(const std::string&)>;
+    // Opens a question file by its bare name, on the read's thread.
+    using Open = std::function<std::unique_ptr<ByteSource>(const std::string&)>;
+    // Called as each read starts, on the handler's thread: that read's Open,
+    // which holds what it needs for as long as the read lasts. Tests put
+    // failing sources here.
+    using Opener = std::function<Open()>;
 
-    static std::unique_ptr<ByteSource> openQuestionFile(const std::string& fileName);
+    // Each read opens its file relative to a duplicate of the folder's
+    // descriptor of its own, taken as it starts.
+    static Opener openerIn(std::shared_ptr<const QuestionFolder> folder);
+    // The same Open for every read.
+    static Opener always(Open open);
 
     // The reads run where reads puts them; without one, at once, inside the
-    // handler, and a handler's error comes out of it.
+    // handler, and a handler's error comes out of it. Without an opener, the
+    // files open in the working folder.
     Drill(DrillState& state, WindowOps& window, SeedClock seedClock = millisecondsSinceMidnightUtc,
-          Opener opener = openQuestionFile, Reads* reads = nullptr);
+          Opener opener = nullptr, Reads* reads = nullptr);
 
     void FormActivate();
     void ScrollBar1Change();

@@ -1,11 +1,16 @@
 #!/bin/sh
 # Runs `make test` of this checkout's HEAD in a fresh root of another Debian
 # release, as a newcomer there would: a minimal root holding only g++, cmake,
-# git and make, a clone of the checkout, and `make test` as root with no
+# git and make, a clone of the checkout in root's home, and `make test` as root with no
 # display and no standard input.
 #
 #   scripts/test-release.sh 13      # Debian 13 (trixie)
 #   scripts/test-release.sh 12      # Debian 12 (bookworm)
+#   scripts/test-release.sh --autopkgtest 12|13
+#
+# --autopkgtest runs `make autopkgtest` there in place of `make test`: the
+# package built there, installed and tested by autopkgtest, on either
+# release, this machine's own too, which it leaves unchanged.
 #
 # mmdebstrap makes the roots. The packages come from the mirror this
 # machine's own apt sources name, read at run time. The base root is a
@@ -13,10 +18,16 @@
 # it is a week old; every run unpacks it into a fresh root, which is removed
 # afterwards (TUDOD_KEEP_ROOT=1 keeps it). The packages that `make test`
 # installs in the root are kept beside it, so that a second run does not
-# fetch them again.
+# fetch them again. JOBS, where it is set, is the number of build jobs
+# there too.
 set -eu
 
-release=${1:?usage: $0 12|13}
+target=test
+if [ "${1:-}" = --autopkgtest ]; then
+    target=autopkgtest
+    shift
+fi
+release=${1:?usage: $0 [--autopkgtest] 12|13}
 case $release in
 12) suite=bookworm ;;
 13) suite=trixie ;;
@@ -27,12 +38,13 @@ case $release in
 esac
 
 here=$(. /etc/os-release && echo "${VERSION_ID:-}")
-if [ "$here" = "$release" ]; then
+if [ "$here" = "$release" ] && [ "$target" = test ]; then
     echo "This machine runs Debian $release: \`make test\` has tested it; nothing more to do."
     exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
+    [ "$target" = test ] || set -- "--$target" "$@"
     exec sudo "$0" "$@"
 fi
 
@@ -94,25 +106,26 @@ find "$debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$run/debs" {} +
 flock -u 9
 
 # The root: the base, apt's sources anew, the packages of earlier runs, and
-# the clone, where the tests' unprivileged learner can read it (not in
-# root's home, which only root may enter); then `make test` in it, whose
+# the clone in root's home, mode 700, where a newcomer's lands, which the
+# tests' unprivileged learner may not enter; then `make test` in it, whose
 # status is kept so that the hooks after it still run; then the packages it
 # fetched, but those the mirror no longer has. mmdebstrap mounts /proc, /sys
 # and /dev in the root for the hooks, keeps services from starting and
 # removes its mounts at the end. Its /dev has no FUSE device, which the
 # slow-share check mounts with: the machine's is made there where it has one.
-echo "Debian $release root in $run/root, from $base; testing $commit"
+echo "Debian $release root in $run/root, from $base; make $target of $commit"
 mmdebstrap --quiet --variant=custom --skip=update \
     --setup-hook='mmtarfilter "--path-exclude=/dev/*" <"'"$run"'/base.tar" | tar -C "$1" -x' \
     --setup-hook="sync-in $run/debs /var/cache/apt/archives/" \
     --customize-hook='rm -f "$1/etc/hostname"' \
     --customize-hook='[ ! -c /dev/fuse ] || [ -e "$1/dev/fuse" ] || mknod -m 666 "$1/dev/fuse" c 10 229' \
-    --customize-hook='git clone -q --no-hardlinks --no-checkout "'"$checkout"'" "$1/src/tudod" &&
-        git -C "$1/src/tudod" checkout -q --detach '"$commit" \
+    --customize-hook='chmod 700 "$1/root" &&
+        git clone -q --no-hardlinks --no-checkout "'"$checkout"'" "$1/root/tudod" &&
+        git -C "$1/root/tudod" checkout -q --detach '"$commit" \
     --customize-hook='status=0
-        chroot "$1" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
-            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            sh -c "cd /src/tudod && make test" </dev/null || status=$?
+        chroot "$1" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" TUDOD_THROWAWAY_ROOT=1 \
+            '"${JOBS:+JOBS=$JOBS}"' PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+            sh -c "cd /root/tudod && make '"$target"'" </dev/null || status=$?
         echo "$status" >"'"$run"'/status"' \
     --customize-hook='chroot "$1" apt-get -q autoclean >/dev/null 2>&1 || true' \
     --customize-hook="sync-out /var/cache/apt/archives $run/debs.out" \
@@ -126,8 +139,8 @@ find "$run/debs.out" -maxdepth 1 -name '*.deb' -exec mv -t "$debs" {} +
 flock -u 9
 
 if [ "$status" -eq 0 ]; then
-    echo "Debian $release: make test passed"
+    echo "Debian $release: make $target passed"
 else
-    echo "Debian $release: make test failed (exit status $status)"
+    echo "Debian $release: make $target failed (exit status $status)"
 fi
 exit "$status"

@@ -218,11 +218,7 @@ class TestAccessibility : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale::c());
-        QVERIFY(confineAsTheProgramDoes());
-    }
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void windowIsANamedFrame();
     void controls_data();
@@ -764,5 +760,13 @@ void TestAccessibility::aNewNoticeReplacesThePreviousText()
              }));
 }
 
-QTEST_MAIN(TestAccessibility)
+int main(int argc, char** argv)
+{
+    if (!confineAsTheProgramDoes())
+        return 1;
+    QApplication app(argc, argv);
+    TestAccessibility test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_accessibility.moc"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -260,3 +261,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The folder is opened on the folder thread from the descriptor it is named
+// relative to, whatever the working folder is by then, and handed over.
+TEST(FileList, AFolderIsOpenedFromItsStartAndHandedOver)
+{
+    TempDir start;
+    std::filesystem::create_directory(start.path() / "sub");
+    start.write("sub/b.txt", "task\r\n");
+    start.write("sub/a.txt", "task\r\n");
+    const drill::Descriptor from = drill::workingFolder();
+    TempDir later;
+    later.write("c.txt", "task\r\n");
+    auto into = std::make_shared<drill::QuestionFolder>();
+    drill::FolderReading reading = drill::readFolderAhead(from, "sub", drill::FileNameOrder("C.UTF-8"), into);
+    EXPECT_EQ(reading.opened.get(), 0);
+    EXPECT_EQ(reading.names.get(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    struct stat held = {};
+    struct stat sub = {};
+    ASSERT_EQ(::fstat(into->held(), &held), 0);
+    ASSERT_EQ(::stat((start.path() / "sub").c_str(), &sub), 0);
+    EXPECT_EQ(held.st_ino, sub.st_ino);
+}
+
+TEST(FileList, AFolderThatCannotBeOpenedTellsWhyAndHandsNothingOver)
+{
+    TempDir start;
+    start.write("file.txt", "task\r\n");
+    const drill::Descriptor from = drill::workingFolder();
+    for (const auto& [path, number] : {std::pair{"nincs", ENOENT}, {"file.txt", ENOTDIR}, {"", ENOENT}}) {
+        SCOPED_TRACE(path);
+        auto into = std::make_shared<drill::QuestionFolder>();
+        drill::FolderReading reading = drill::readFolderAhead(from, path, drill::FileNameOrder("C.UTF-8"), into);
+        EXPECT_EQ(reading.opened.get(), number);
+        try {
+            reading.names.get();
+            ADD_FAILURE() << "listed";
+        } catch (const drill::FolderError& e) {
+            EXPECT_EQ(e.number(), number);
+        }
+        EXPECT_EQ(into->held(), -1);
+    }
+}

@@ -119,11 +119,7 @@ class TestPaste : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(nobodyOwns(), "the X server's selections are owned at the start");
-        QVERIFY(confineAsTheProgramDoes());
-    }
+    void initTestCase() { QVERIFY2(nobodyOwns(), "the X server's selections are owned at the start"); }
     void pasteWithoutText_data();
     void pasteWithoutText();
 };
@@ -210,6 +206,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--own") == 0)
         return own(argv[2]);
+    if (!confineAsTheProgramDoes())
+        return 1;
     QApplication app(argc, argv);
     TestPaste test;
     return QTest::qExec(&test, argc, argv);

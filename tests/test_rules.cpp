@@ -1,4 +1,5 @@
 #include "drill/rules.h"
+#include "tests/descriptors.h"
 #include "tests/driven_reads.h"
 #include "tests/fake_window.h"
 #include "tests/memory_source.h"
@@ -9,7 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <unistd.h>
 
 using namespace std::string_literals;
 using drill::Answer;
@@ -429,10 +434,9 @@ TEST_F(Rules, RevealBeforeTheFirstQuestionIsIoError6)
 TEST_F(Rules, ReadFailureMidCribKeepsTheLinesReadAndTheTimerOff)
 {
     drill::Drill failing(
-        state, window, [] { return 1u; },
-        [](const std::string&) {
+        state, window, [] { return 1u; }, drill::Drill::always([](const std::string&) {
             return std::make_unique<MemorySource>("task\r\none\r\ntwo\r\nthree\r\n", ReadLimits{.failAfter = 13});
-        });
+        }));
     failing.FormActivate();
     state.QuestionFileName = "q.txt";
     window.timerOn = true;
@@ -526,11 +530,11 @@ protected:
     std::string bytes = "Task\r\none\r\ntwo\r\n";
     ReadLimits limits;
     drill::Drill slow{state, window, [] { return 1u; },
-                      [this](const std::string& name) -> std::unique_ptr<drill::ByteSource> {
+                      drill::Drill::always([this](const std::string& name) -> std::unique_ptr<drill::ByteSource> {
                           if (name.empty())
                               throw drill::InOutError::invalidHandle();
                           return std::make_unique<MemorySource>(bytes, limits);
-                      },
+                      }),
                       &reads};
 
     void startSlow()
@@ -689,7 +693,7 @@ TEST_P(EndlessCribs, EndWithTheProgramsOwnLine)
 {
     drill::Drill endless(
         state, window, [] { return 1u; },
-        [](const std::string&) { return std::make_unique<EndlessFile>(GetParam().pattern); });
+        drill::Drill::always([](const std::string&) { return std::make_unique<EndlessFile>(GetParam().pattern); }));
     endless.FormActivate();
     state.QuestionFileName = "endless.txt";
     endless.Button2Click();
@@ -716,4 +720,67 @@ TEST_F(Rules, ACribWithinTheLimitsHasNoLineOfTheProgramsOwn)
     state.QuestionFileName = "q.txt";
     drill.Button2Click();
     EXPECT_EQ(window.memo2, std::string(1000, 'x') + "\nlast\n");
+}
+
+// A folder held by its descriptor, not the working one, as the program
+// holds the learner's.
+class FolderReads : public ::testing::Test {
+protected:
+    TempDir elsewhere;
+    std::filesystem::path questions = elsewhere.path() / "kerdesek";
+    std::shared_ptr<drill::QuestionFolder> folder = std::make_shared<drill::QuestionFolder>();
+    drill::DrillState state;
+    FakeWindow window;
+    DrivenReads reads;
+    drill::Drill drill{state, window, [] { return 1u; }, drill::Drill::openerIn(folder), &reads};
+
+    void SetUp() override
+    {
+        std::filesystem::create_directory(questions);
+        std::ofstream(questions / "q.txt", std::ios::binary) << "Held folder's task\r\ncrib\r\n";
+        // The working folder has a file of the same name, which no read may open.
+        elsewhere.write("q.txt", "Working folder's task\r\n");
+        folder->hold(drill::Descriptor(::open(questions.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+        ASSERT_GE(folder->held(), 0);
+        window.items = {"q.txt"};
+        window.current = 0;
+        drill.FormActivate();
+    }
+};
+
+TEST_F(FolderReads, EveryReadOpensInTheFolderWithADescriptorOfItsOwn)
+{
+    const int before = openDescriptorCount();
+    drill.Button1Click();
+    EXPECT_EQ(openDescriptorCount(), before + 1) << "the pending pose's own";
+    reads.run();
+    EXPECT_EQ(window.task, "Held folder's task");
+    EXPECT_EQ(openDescriptorCount(), before);
+    drill.Button2Click();
+    EXPECT_EQ(openDescriptorCount(), before + 1) << "the pending reveal's own";
+    reads.run();
+    EXPECT_EQ(window.memo2, "crib\n");
+    EXPECT_EQ(openDescriptorCount(), before);
+}
+
+TEST_F(FolderReads, AFolderClosedWhileAReadIsPendingLeavesThatReadItsOwn)
+{
+    drill.FileListBox1DblClick();
+    // The folder's number closed and taken at once by another folder's
+    // descriptor: a read that used the number would open the file there.
+    const int number = folder->held();
+    folder->close();
+    const int reused = ::open(elsewhere.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(reused, number);
+    reads.run();
+    EXPECT_EQ(window.task, "Held folder's task");
+    ::close(reused);
+    // A read begun now has no folder to open in.
+    try {
+        drill.FileListBox1DblClick();
+        ADD_FAILURE() << "posed without a folder";
+    } catch (const drill::Error& e) {
+        EXPECT_STREQ(e.what(), "I/O error 9");
+    }
+    EXPECT_EQ(reads.started, 1);
 }

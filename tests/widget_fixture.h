@@ -24,13 +24,15 @@
 #include <functional>
 #include <memory>
 
-// Confines the test's process as the program confines itself once its
-// window is up, but for the temporary folder (TMPDIR), where the fixtures
-// make their question files.
+// Confines the test's process as the program confines itself, before Qt
+// starts any thread, but for the temporary folder (TMPDIR), where the
+// fixtures make their question files. True where it holds for every thread
+// (or the kernel has no Landlock).
 inline bool confineAsTheProgramDoes()
 {
     const QByteArray temporary = QFile::encodeName(QDir::tempPath());
-    return tudod::confineToReading(temporary.constData()).unreached == 0;
+    const tudod::Confinement confinement = tudod::confineToReading(temporary.constData());
+    return confinement.abi == 0 || confinement.threads == 1;
 }
 
 // Makes a folder the current one, and the previous one current again when

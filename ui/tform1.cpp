@@ -81,12 +81,14 @@ accessibility::Notice* makeNotice(QWidget* window, const char* name, const QStri
 
 } // namespace
 
-TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNames names, QWidget* parent)
+TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNames names,
+               std::shared_ptr<const drill::QuestionFolder> folder, QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       state_(state), reads_([this](const std::function<void()>& step) { guarded(step); }),
-      drill_(state, *this, drill::millisecondsSinceMidnightUtc, drill::Drill::openQuestionFile, &reads_),
+      drill_(state, *this, drill::millisecondsSinceMidnightUtc,
+             folder ? drill::Drill::openerIn(std::move(folder)) : drill::Drill::Opener(), &reads_),
       onError_(std::move(onError)), pendingNames_(std::move(names))
 {
     // Before anything that Qt tells a screen reader of: Qt 6.8 makes and

@@ -39,6 +39,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CribPane;
@@ -70,8 +71,10 @@ public:
     // A folder of thousands of questions is read while Qt starts up, so the
     // application starts the read before it makes the QApplication. names
     // is drill::readFolderAhead()'s, or drill::PendingNames() for the window
-    // to read the current folder itself when first shown.
-    TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNames names, QWidget* parent = nullptr);
+    // to read the current folder itself when first shown. The question files
+    // open in folder, by default in the working folder of each read.
+    TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNames names,
+           std::shared_ptr<const drill::QuestionFolder> folder = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The event handlers, each bound to one control's event.

@@ -24,7 +24,7 @@ if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
     tar -C "$source_dir" --exclude='./build*' --exclude='./obj-*' -cf - . | tar -C "$out/tudod" -xf -
 fi
-if ! (cd "$out/tudod" && DEB_BUILD_OPTIONS="nocheck noddebs parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck \
+if ! (cd "$out/tudod" && DEB_BUILD_OPTIONS="nocheck noddebs parallel=${JOBS:-$(nproc)}" DEB_BUILD_PROFILES=nocheck \
     dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1; then
     tail -n 60 "$out/build.log"
     echo "not ok - dpkg-buildpackage makes the package"

@@ -1,19 +1,22 @@
 #!/bin/bash
-# The real window, once up, can write nothing: gdb attaches to the running
-# program and has each of its threads try to make a file in the question
-# folder, the home folder and /tmp, and the main thread try to remove,
-# rename, link, truncate and make folders, and to connect over TCP. Each is
-# refused with EACCES, where the kernel's Landlock ABI knows the right, and
-# nothing is made. The program built with its confinement switched off
-# (TUDOD_CONFINE=OFF) must do them all, or the checks prove nothing. The
-# builds that pretend an older kernel take the path of Debian 12's (ABI 2)
-# and Debian 13's (ABI 6), where every thread is asked in turn.
+# The real program, confined from its start, can write nothing: gdb
+# attaches to it and has each of its threads try to make a file in the
+# question folder, the home folder and /tmp, and the main thread try to
+# remove, rename, link, truncate and make folders, and to connect over TCP.
+# Each is refused with EACCES, where the kernel's Landlock ABI knows the
+# right, and nothing is made. So with its window up on X11; with the menu's
+# chooser open, under GNOME with Qt's GTK platform theme; on Wayland itself
+# with that theme, whose GLib thread (gmain) then runs; and with the X
+# display over TCP, whose port alone stays open to connect to. The program
+# built with its confinement switched off (TUDOD_CONFINE=OFF) must do them
+# all, or the checks prove nothing. The builds that pretend an older kernel
+# take the path of Debian 12's (ABI 2), Debian 13's (ABI 6) and the first
+# with TCP rights (ABI 4).
 #
-# A screen reader that starts once the window is up still reads it: the
-# program's first connection to the accessibility bus comes after the
-# confinement. The script runs on a session bus of its own for that.
+# A screen reader that starts once the window is up still reads it. The
+# script runs on a session bus of its own for that.
 #
-# check_confinement.sh TUDOD UNCONFINED ABI6 ABI2 EXAMPLES_DIR
+# check_confinement.sh TUDOD UNCONFINED ABI6 ABI2 ABI4 EXAMPLES_DIR
 set -u
 
 if [ -z "${TUDOD_CONFINEMENT_BUS:-}" ]; then
@@ -33,14 +36,18 @@ tudod=$(realpath "$1")
 unconfined=$(realpath "$2")
 abi6=$(realpath "$3")
 abi2=$(realpath "$4")
-examples=$(realpath "$5")
+abi4=$(realpath "$5")
+examples=$(realpath "$6")
 # shellcheck source-path=SCRIPTDIR source=xsession.sh
 source "$(dirname "$0")/xsession.sh"
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 source "$(dirname "$0")/checks.sh"
 command -v gdb >/dev/null || { echo "gdb is missing: run scripts/install-deps.sh" >&2; exit 1; }
 app=""
-trap '[ -n "$app" ] && kill "$app" 2>/dev/null; end_session; rm -rf "$session_dir"' EXIT
+weston_pid=""
+tcp_xvfb=""
+trap '[ -n "$app" ] && kill "$app" 2>/dev/null; for pid in $weston_pid $tcp_xvfb; do kill "$pid" 2>/dev/null; done
+    end_session; rm -rf "$session_dir"' EXIT
 
 readonly kEacces=13
 readonly kTitle="Tudod a Vartonit?"
@@ -121,18 +128,61 @@ screen_reader_reads() {
     return "$ok"
 }
 
-# check_program NAME PROGRAM CONFINED ABI_LIMIT: starts PROGRAM in the
-# question folder and tries everything in it.
+# window_sum: a checksum of the program's window as drawn.
+window_sum() { xwd -silent -id "$(visible_window "$app")" | cksum; }
+window_changes() {
+    local before
+    before=$(window_sum)
+    sleep 1.2
+    [ "$(window_sum)" != "$before" ]
+}
+
+# check_program NAME PROGRAM CONFINED ABI_LIMIT MODE: starts PROGRAM in the
+# question folder and tries everything in it. MODE: x11, its window; chooser,
+# the menu's chooser open under GNOME with Qt's GTK theme; wayland, on
+# Wayland itself with that theme; tcp, its window on an X display over TCP,
+# where a question is posed.
 check_program() {
-    local name=$1 program=$2 confined=$3 limit=$4
-    (cd "$folder" && QT_QPA_PLATFORM=xcb exec "$program") >>"$session_dir/tudod.log" 2>&1 &
+    local name=$1 program=$2 confined=$3 limit=$4 mode=$5
+    local -a environment=(QT_QPA_PLATFORM=xcb) arguments=()
+    local display=$DISPLAY
+    case $mode in
+        chooser)
+            environment+=(XDG_CURRENT_DESKTOP=GNOME)
+            arguments=(--choose-folder) ;;
+        wayland) environment=(-u DISPLAY QT_QPA_PLATFORM=wayland XDG_CURRENT_DESKTOP=GNOME) ;;
+        tcp)
+            display=$tcp_display
+            environment+=(DISPLAY="$display") ;;
+    esac
+    (cd "$folder" && exec env "${environment[@]}" "$program" "${arguments[@]}") >>"$session_dir/tudod.log" 2>&1 &
     app=$!
-    if ! eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"; then
+    if [ "$mode" = wayland ]; then
+        # No X window to look for: the theme's GLib thread says Qt is up.
+        if ! eventually 20 sh -c "grep -qx gmain /proc/$app/task/*/comm || ! kill -0 $app"; then
+            fail "$name: GLib's thread runs"
+            return
+        fi
+        sleep 1
+    elif ! DISPLAY=$display eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"; then
         fail "$name: the window appears"
         return
     fi
-    # The program confines itself just after showing the window.
-    sleep 0.5
+    case $mode in
+        chooser)
+            check "$name: the chooser is open" test "$(xdotool getwindowname "$(visible_window "$app")")" = "A kérdések mappája"
+            check "$name: Qt's GTK theme is loaded" grep -q libqgtk3 "/proc/$app/maps" ;;
+        wayland) check "$name: Qt's GTK theme is loaded" grep -q libqgtk3 "/proc/$app/maps" ;;
+        tcp)
+            # A click on "Új felcsi" poses it: its countdown then ticks.
+            local before
+            before=$(DISPLAY=$display window_sum)
+            DISPLAY=$display xdotool mousemove --window "$(DISPLAY=$display visible_window "$app")" 53 92 click 1
+            check "$name: over TCP the window poses a question" eventually 10 env DISPLAY="$display" \
+                bash -c "$(declare -f window_sum visible_window); app=$app; [ \"\$(window_sum)\" != '$before' ]"
+            check "$name: and its countdown runs" env DISPLAY="$display" \
+                bash -c "$(declare -f window_sum window_changes visible_window); app=$app; window_changes" ;;
+    esac
     # Yama's ptrace_scope 1 and above let no one but root attach to a
     # process that is not its child.
     if [ "$(in_program 1)" != 1 ] && grep -q 'ptrace: Operation not permitted' "$session_dir/gdb.log"; then
@@ -147,8 +197,8 @@ check_program() {
         confined=no
     fi
     threads=$(find "/proc/$app/task" -mindepth 1 -maxdepth 1 | wc -l)
-    # Qt's X event thread, its bus thread and its pool's threads started
-    # before the confinement: they must not be the way out.
+    # Qt's X event thread, its bus thread and its pool's threads, GLib's
+    # where its theme runs: none may be the way out.
     check "$name: Qt's threads run beside the main one ($threads threads)" test "$threads" -ge 3
     echo "# $name: Landlock ABI $abi"
 
@@ -194,7 +244,12 @@ check_program() {
         check "$name: the question folder is as it was" \
             test "$(cat "$folder/kept" 2>/dev/null)" = keep -a ! -e "$folder/renamed" -a ! -e "$folder/made"
     fi
-    if [ "$confined" = yes ]; then
+    if [ "$mode" = tcp ]; then
+        local port=$((6000 + ${display##*:}))
+        local to_display=${kConnect/\\000\\001\\177/\\$(printf '%03o' $((port / 256)))\\$(printf '%03o' $((port % 256)))\\177}
+        check "$name: the display's own port can be connected to" test "$(in_program "$(outcome "$to_display")")" = 0
+    fi
+    if [ "$confined" = yes ] && [ "$mode" = x11 ]; then
         check "$name: a screen reader started now reads the window" screen_reader_reads
     fi
     # The window still answers: the confinement changed nothing it does.
@@ -217,10 +272,29 @@ sleep 1
 screen_reader_enabled false
 sleep 1
 
-check_program tudod "$tudod" yes 1000
-check_program "as on Debian 13's kernel" "$abi6" yes 6
-check_program "as on Debian 12's kernel" "$abi2" yes 2
-check_program "the control" "$unconfined" no 1000
+# Wayland itself: weston's X11 back end in the Xvfb.
+weston --backend=x11-backend.so --use-pixman --width=800 --height=600 --socket=wayland-tudod --idle-time=0 \
+    >"$session_dir/weston.log" 2>&1 &
+weston_pid=$!
+eventually 20 test -S "$XDG_RUNTIME_DIR/wayland-tudod" || { echo "weston did not start:"; cat "$session_dir/weston.log"; exit 1; }
+export WAYLAND_DISPLAY=wayland-tudod
+# An X server that listens on TCP alone, as one reached over ssh -X or from
+# a thin client is.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -listen tcp -nolisten unix 3>"$session_dir/tcp-display" \
+    2>"$session_dir/tcp-xvfb.log" &
+tcp_xvfb=$!
+eventually 20 grep -q '[0-9]' "$session_dir/tcp-display" || { echo "Xvfb on TCP did not start:"; cat "$session_dir/tcp-xvfb.log"; exit 1; }
+tcp_display=127.0.0.1:$(head -n 1 "$session_dir/tcp-display")
+
+for mode in x11 chooser wayland; do
+    check_program "tudod, $mode" "$tudod" yes 1000 "$mode"
+    check_program "as on Debian 13's kernel, $mode" "$abi6" yes 6 "$mode"
+    check_program "as on Debian 12's kernel, $mode" "$abi2" yes 2 "$mode"
+    check_program "the control, $mode" "$unconfined" no 1000 "$mode"
+done
+check_program "tudod, tcp" "$tudod" yes 1000 tcp
+check_program "as on a kernel of ABI 4, tcp" "$abi4" yes 4 tcp
+check_program "the control, tcp" "$unconfined" no 1000 tcp
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed; the programs said:"

@@ -48,14 +48,17 @@ fi
 readonly kTitle='^Tudod a Vartonit\?$'
 # The buttons' middles in the client area.
 readonly kNew="53 92" kCrib="149 92" kDone="245 92"
+# The question file, as the file system names it.
+readonly NAME=/lassu.txt
 
-# serve READ_DELAY LIST_DELAY: the slow folder, mounted.
+# serve READ_DELAY LIST_DELAY [OTHER_DELAY]: the slow folder, mounted.
 serve() {
     mkdir -p "$share"
     : >"$log"
-    /usr/bin/python3 "$here/slow_fs.py" "$share" "$1" "$2" "$log" >"$session_dir/fs-server.log" 2>&1 &
+    /usr/bin/python3 "$here/slow_fs.py" "$share" "$1" "$2" "$log" "${3:-0}" >"$session_dir/fs-server.log" 2>&1 &
     server=$!
-    if ! eventually 10 test -e "$share/lassu.txt"; then
+    # A look-up in the folder may be held too: the mount is looked for.
+    if ! eventually 10 grep -q " $share fuse" /proc/self/mounts || ! eventually 10 test -d "$share/."; then
         # Only the first mount can fail for want of FUSE; later ones are the
         # same as it.
         if [ -z "$mounted_once" ]; then
@@ -71,7 +74,9 @@ serve() {
 
 # start [TRACER...]: the program in the slow folder, run by TRACER when
 # given; sets app (and tracer), and win once its window shows.
+# shown_after holds the seconds from the start until the window showed.
 start() {
+    local began=$EPOCHREALTIME
     (cd "$share" && exec "$@" "$tudod") >>"$session_dir/tudod.log" 2>&1 &
     app=$!
     if [ "$#" -gt 0 ]; then
@@ -81,6 +86,7 @@ start() {
     fi
     win=""
     eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q ." && win=$(visible_window "$app")
+    shown_after=$(awk -v began="$began" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.2f", now - began }')
     [ -n "$win" ] && eventually 5 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q ="
 }
 
@@ -94,6 +100,21 @@ answers_throughout() {
     done
 }
 asked() { grep -c "^$1\$" "$log"; }
+# shown_within SECONDS: the window showed within that long of the start.
+shown_within() { test -n "$win" && awk -v after="$shown_after" -v limit="$1" 'BEGIN { exit !(after < limit) }'; }
+# poses_within SECONDS: Új felcsi, clicked every 2 s, poses the folder's
+# question (opens its file) within that long, and every ping meanwhile is
+# answered.
+poses_within() {
+    local end=$((SECONDS + $1))
+    while [ "$SECONDS" -lt "$end" ]; do
+        answers_ping || return 1
+        click_client "$win" $kNew
+        answers_throughout 2 || return 1
+        grep -q "^open $NAME\$" "$log" && return 0
+    done
+    return 1
+}
 box_shown() { xdotool search --onlyvisible --pid "$app" --name "$1" 2>/dev/null | grep -vxq "$win"; }
 ended() { ! kill -0 "$app" 2>/dev/null; }
 # Its main thread has ended, the process waits only for the file system.
@@ -196,6 +217,43 @@ if [ -n "$win" ]; then
     app=$tracer
     tracer=""
     check "it ends with status 0" ends_with_zero
+fi
+unserve
+
+# A share every operation in whose folder takes 8 s: each look-up of a
+# name in it, each open of it or of its file, its listing and each read.
+serve 8 8 8
+start
+check "on a share whose every operation takes 8 s, the window shows within 1 s of the start (${shown_after} s)" \
+    shown_within 1
+if [ -n "$win" ]; then
+    check "it answers the window manager while the folder is opened and listed" answers_throughout 6
+    check "once the list is in, Új felcsi poses the folder's question, the window answering throughout" \
+        poses_within 90
+    check "it answers the window manager while the question is opened and read" answers_throughout 4
+    close_window
+    check "closing then removes the window within a second" \
+        eventually 1 not sh -c "xdotool search --onlyvisible --pid $app | grep -q ."
+    check "and the program ends without waiting for the share" eventually 1 exited
+    { kill -9 "$server"; wait "$server"; } 2>/dev/null
+    check "with status 0" ends_with_zero
+fi
+unserve
+
+# A share that never answers anything in its folder.
+serve never never never
+start
+check "on a share that never answers, the window shows within 1 s of the start (${shown_after} s)" shown_within 1
+if [ -n "$win" ]; then
+    check "it answers the window manager while the folder never opens" answers_throughout 3
+    check "the folder's open is asked for, and nothing after it" \
+        sh -c "grep -q '^opendir /\$' '$log' && ! grep -qv '^opendir /\$' '$log'"
+    close_window
+    check "closing removes the window within a second" \
+        eventually 1 not sh -c "xdotool search --onlyvisible --pid $app | grep -q ."
+    check "and the program ends without waiting for the share" eventually 1 exited
+    { kill -9 "$server"; wait "$server"; } 2>/dev/null
+    check "with status 0" ends_with_zero
 fi
 unserve
 

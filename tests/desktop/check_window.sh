@@ -346,7 +346,16 @@ if [ "$part" = screens ]; then
     drill_window() { xdotool search --onlyvisible --pid "$app" --name "^$kTitle\$" | grep -q .; }
     choose_current() { xdotool key Return && sleep 0.5 && drill_window; }
     check "the chosen folder's drill window shows" eventually 10 choose_current
-    check "the program drills the folder the chooser opened at, home" [ "$(readlink "/proc/$app/cwd")" = "$HOME" ]
+    # Held by a descriptor, never entered: the working folder is the root.
+    holds_home() {
+        local fd
+        for fd in /proc/"$app"/fd/*; do
+            [ "$(readlink "$fd")" = "$HOME" ] && return 0
+        done
+        return 1
+    }
+    check "the program drills the folder the chooser opened at, home" holds_home
+    check "and works in the root, not in it" [ "$(readlink "/proc/$app/cwd")" = / ]
     xdotool key alt+F4
     eventually 5 not running "$app" || kill "$app"
     wait "$app"

@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """A folder of one question file on a file system that answers slowly, as a
 share does: each read of the file takes READ_DELAY seconds, each listing of
-the folder LIST_DELAY seconds; a delay of "never" never answers. Every read
-and listing is logged to LOG as it is asked for.
+the folder LIST_DELAY seconds, and each other operation in the folder (a
+look-up of a name in it, an open of it or of its file, a check of a right on
+its file) OTHER_DELAY seconds, none by default; a delay of "never" never
+answers. The folder's own attributes and rights answer at once, so that it
+can be entered. Every operation held is logged to LOG as it is asked for.
 
-slow_fs.py MOUNT_POINT READ_DELAY LIST_DELAY LOG
+slow_fs.py MOUNT_POINT READ_DELAY LIST_DELAY LOG [OTHER_DELAY]
 """
 import errno
 import stat
@@ -25,9 +28,10 @@ def wait(delay):
 
 
 class SlowFolder(Operations):
-    def __init__(self, read_delay, list_delay, log):
+    def __init__(self, read_delay, list_delay, log, other_delay):
         self.read_delay = read_delay
         self.list_delay = list_delay
+        self.other_delay = other_delay
         self.log = log
         self.guard = threading.Lock()
 
@@ -35,12 +39,31 @@ class SlowFolder(Operations):
         with self.guard, open(self.log, "a") as log:
             log.write(what + "\n")
 
+    def other(self, what):
+        if self.other_delay != "0":
+            self.note(what)
+            wait(self.other_delay)
+
     def getattr(self, path, fh=None):
         if path == "/":
             return dict(st_mode=stat.S_IFDIR | 0o755, st_nlink=2)
+        self.other("lookup " + path)
         if path == NAME:
             return dict(st_mode=stat.S_IFREG | 0o444, st_nlink=1, st_size=len(DATA))
         raise FuseOSError(errno.ENOENT)
+
+    def access(self, path, amode):
+        if path != "/":
+            self.other("access " + path)
+        return 0
+
+    def opendir(self, path):
+        self.other("opendir " + path)
+        return 0
+
+    def open(self, path, flags):
+        self.other("open " + path)
+        return 0
 
     def readdir(self, path, fh):
         self.note("list")
@@ -55,6 +78,7 @@ class SlowFolder(Operations):
 
 if __name__ == "__main__":
     mount, read_delay, list_delay, log = sys.argv[1:5]
+    other_delay = sys.argv[5] if len(sys.argv) > 5 else "0"
     # Direct I/O: every read reaches this process, none is served from the
     # page cache, as on a share that checks each time.
-    FUSE(SlowFolder(read_delay, list_delay, log), mount, foreground=True, direct_io=True, ro=True)
+    FUSE(SlowFolder(read_delay, list_delay, log, other_delay), mount, foreground=True, direct_io=True, ro=True)

@@ -6,12 +6,14 @@
 // object made before the QApplication aborts it.
 #include "app/application.h"
 #include "app/bare_session.h"
+#include "app/confinement.h"
 #include "app/display.h"
 #include "tests/as_learner.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -19,15 +21,21 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -42,6 +50,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The test program stands where an installed one would, in bin/ of a
+// layout of its own with the examples, the build's catalogues and the
+// learner's locales beside it; the learner's run is of a copy of that
+// layout (tests/learners_copy.sh).
+fs::path layoutPath(const char* fromProgram)
+{
+    return fs::read_symlink("/proc/self/exe").parent_path() / fromProgram;
+}
 
 struct Outcome {
     int status = -1;
@@ -60,6 +77,41 @@ std::string readAll(const fs::path& path)
 void writeFile(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// What the child reports beyond the window, or does once it is up.
+struct Hooks {
+    // The threads the process had when it confined itself.
+    bool confinement = false;
+    // The bare session's settings as Qt finds them when it starts.
+    bool sessionAtQtsStart = false;
+    // A fault once the window has posed.
+    enum class Fault { None, QtsFatalMessage, Abort } faultOnceUp = Fault::None;
+    // The folder chosen in Qt's folder chooser; none: Cancel.
+    std::string chosenInQtsChooser;
+};
+Hooks hooks;
+
+const char* orUnset(const char* value)
+{
+    return value != nullptr ? value : "(unset)";
+}
+
+// The chooser's controls that would make, rename or delete a folder, and
+// whether each is shown and can be used.
+std::string foldersControls(const QFileDialog& chooser)
+{
+    std::string found;
+    for (const QAction* action : chooser.findChildren<QAction*>()) {
+        const QString name = action->objectName();
+        if (name == QLatin1String("qt_new_folder_action") || name == QLatin1String("qt_rename_action")
+            || name == QLatin1String("qt_delete_action"))
+            found += ' ' + name.toStdString() + (action->isEnabled() ? " enabled" : " disabled");
+    }
+    if (const auto* button = chooser.findChild<QWidget*>(QStringLiteral("newFolderButton")))
+        found += std::string(" newFolderButton") + (button->isVisibleTo(&chooser) ? " shown" : " hidden")
+            + (button->isEnabled() ? " enabled" : " disabled");
+    return found;
 }
 
 // The window, once drill start has run: its direction (which Qt's -reverse
@@ -87,7 +139,14 @@ void reportWindow()
             const auto* buttons = chooser->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
             std::printf("chooser's cancel: %s\n",
                         buttons->button(QDialogButtonBox::Cancel)->text().toUtf8().constData());
-            chooser->reject();
+            std::printf("chooser's folder controls:%s\n", foldersControls(*chooser).c_str());
+            if (hooks.chosenInQtsChooser.empty()) {
+                chooser->reject();
+            } else {
+                chooser->setDirectory(QString::fromStdString(hooks.chosenInQtsChooser));
+                // Its own accept(), which takes the folder shown.
+                static_cast<QDialog*>(chooser)->accept();
+            }
             return;
         }
         if (posed)
@@ -113,6 +172,13 @@ void reportWindow()
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
                 std::printf("task: %s\n",
                             form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text().toUtf8().constData());
+                if (hooks.confinement)
+                    std::printf("threads when confined: %d\n", tudod::processConfinement().threads);
+                std::fflush(stdout);
+                if (hooks.faultOnceUp == Hooks::Fault::QtsFatalMessage)
+                    qFatal("a fault once the window is up");
+                if (hooks.faultOnceUp == Hooks::Fault::Abort)
+                    std::abort();
                 QApplication::quit();
             });
             return;
@@ -123,7 +189,47 @@ void reportWindow()
 
 void reportWindowOnceRunning()
 {
+    // A thread started as the application is made, as Qt's X event thread
+    // is, which the offscreen platform has not: a confinement made only
+    // after that would count it.
+    if (hooks.confinement)
+        std::thread([] {
+            for (;;)
+                ::pause();
+        }).detach();
+    if (hooks.sessionAtQtsStart) {
+        std::printf("at Qt's start: TMPDIR=%s DBUS_SESSION_BUS_ADDRESS=%s\n", orUnset(std::getenv("TMPDIR")),
+                    orUnset(std::getenv("DBUS_SESSION_BUS_ADDRESS")));
+        // Qt asks for it while the application is made, and may again
+        // later: a warning held then, and one passed on at once.
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        QTimer::singleShot(0, [] { QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); });
+    }
     QTimer::singleShot(0, reportWindow);
+}
+
+// A folder named "lassu-hibas" (missing) or "lassu-ures" (empty) answers,
+// late, as those do: a while after the start has stopped waiting for it and
+// shown the window. Any other is read as the program reads it.
+drill::FolderReading readFolderLateWhereSlow(const drill::Descriptor& from, const std::string& path,
+                                             drill::FileNameOrder order, std::shared_ptr<drill::QuestionFolder> into)
+{
+    const std::string name = fs::path(path).filename().string();
+    if (name != "lassu-hibas" && name != "lassu-ures")
+        return drill::readFolderAhead(from, path, std::move(order), std::move(into));
+    const int failure = name == "lassu-hibas" ? ENOENT : 0;
+    auto opened = std::make_shared<std::promise<int>>();
+    auto names = std::make_shared<std::promise<std::vector<std::string>>>();
+    drill::FolderReading reading{opened->get_future().share(), names->get_future()};
+    std::thread([opened, names, failure] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        opened->set_value(failure);
+        if (failure != 0)
+            names->set_exception(std::make_exception_ptr(drill::FolderError(failure)));
+        else
+            names->set_value({});
+    }).detach();
+    return reading;
 }
 
 // None: no display and no platform forced. Unreachable: an X display that
@@ -146,6 +252,9 @@ struct Start {
     std::vector<std::pair<std::string, std::string>> environment;
     // The learner's locale, for LANG and LC_ALL; the suite's C.UTF-8 when empty.
     std::string locale;
+    Hooks hooks;
+    // Unset, beside DISPLAY and the others that every case unsets.
+    std::vector<std::string> unset;
 };
 
 Start noDisplay(std::vector<std::string> arguments)
@@ -270,13 +379,16 @@ protected:
             if (how.display == Display::Unreachable)
                 ::setenv("DISPLAY", ":65534", 1);
             if (!how.locale.empty()) {
-                ::setenv("LOCPATH", TUDOD_TEST_LOCALES, 1);
+                ::setenv("LOCPATH", layoutPath(TUDOD_TEST_LOCALES_FROM_PROGRAM).c_str(), 1);
                 ::setenv("LANG", how.locale.c_str(), 1);
                 ::setenv("LC_ALL", how.locale.c_str(), 1);
                 ::unsetenv("LANGUAGE");
             }
             for (const auto& [name, value] : how.environment)
                 ::setenv(name.c_str(), value.c_str(), 1);
+            for (const std::string& name : how.unset)
+                ::unsetenv(name.c_str());
+            hooks = how.hooks;
             if (::chdir((base_ / how.in).c_str()) != 0 || (how.asLearner && !becomeLearner()))
                 ::_exit(99);
             // Qt wants a runtime folder of the user's own.
@@ -288,13 +400,19 @@ protected:
             argv.push_back(nullptr);
             std::size_t asked = 0;
             const auto answers = [&how, &asked](const QString& startFolder) {
-                std::printf("chooser at: %s\n", startFolder.toUtf8().constData());
+                // Asked again once the window is up, it says so.
+                const QWidgetList shown = QApplication::topLevelWidgets();
+                const bool overTheWindow = std::any_of(shown.begin(), shown.end(), [](const QWidget* widget) {
+                    return qobject_cast<const TForm1*>(widget) != nullptr && widget->isVisible();
+                });
+                std::printf("chooser at: %s%s\n", startFolder.toUtf8().constData(),
+                            overTheWindow ? " (over the window)" : "");
                 return asked < how.choices.size() ? QString::fromStdString(how.choices[asked++]) : QString();
             };
             const int status = tudod::run(static_cast<int>(argv.size() - 1), argv.data(), tudod::RunMode::Normal,
                                           how.qtsChooser ? tudod::FolderChooser(tudod::chooseFolderWithDialog)
                                                          : tudod::FolderChooser(answers),
-                                          TUDOD_BUILD_CATALOGUES);
+                                          {}, readFolderLateWhereSlow);
             std::fflush(nullptr);
             ::_exit(status);
         }
@@ -338,6 +456,11 @@ void expect(const Outcome& outcome, const Case& row)
     EXPECT_EQ(row.how.display == Display::Offscreen ? programLines(outcome.err) : outcome.err, row.err);
 }
 
+// What the test reports of Qt's folder chooser: nothing in it that would
+// make, rename or delete a folder is shown and enabled.
+const std::string kReadOnlyChooser = "chooser's folder controls: qt_rename_action disabled qt_delete_action disabled "
+                                     "qt_new_folder_action disabled newFolderButton hidden disabled\n";
+
 const std::string kWindowInKerdesek = "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\ntask: First task\n";
 
 TEST_F(StartTest, FolderArgument)
@@ -350,16 +473,14 @@ TEST_F(StartTest, FolderArgument)
         {"a missing folder", noDisplay({"nincs"}), 2, "",
          "tudod: cannot open folder 'nincs': No such file or directory\n"},
         {"a plain file", noDisplay({"file.txt"}), 2, "", "tudod: cannot open folder 'file.txt': Not a directory\n"},
-        {"a folder without the execute bit", asLearner(noDisplay({"zart"})), 2, "",
-         "tudod: cannot open folder 'zart': Permission denied\n"},
-        {"a folder that can be entered but not read", asLearner(noDisplay({"olvashatatlan"})), 2, "",
-         "tudod: cannot open folder 'olvashatatlan': Permission denied\n"},
-        {"started in a folder that cannot be read: the empty list",
-         asLearner(startedIn("olvashatatlan", offscreen({}))), 0,
-         "title: Tudod a Vartonit?\nleft to right\nlist:\nbox: List index out of bounds (-1)\ntask: \n", ""},
         {"an empty name", noDisplay({""}), 2, "", "tudod: cannot open folder '': No such file or directory\n"},
         {"a name not in UTF-8, byte for byte", noDisplay({"k\xe9rd\xe9s"}), 2, "",
          "tudod: cannot open folder 'k\xe9rd\xe9s': No such file or directory\n"},
+        {"a folder that fails once the window is up: the error box, and the list stays empty",
+         offscreen({"lassu-hibas"}), 0,
+         "box: Cannot open folder 'lassu-hibas': No such file or directory.\ntitle: Tudod a Vartonit?\nleft to "
+         "right\nlist:\nbox: List index out of bounds (-1)\ntask: \n",
+         ""},
         {"after --, a folder named like Qt's -reverse is drilled, and Qt does not take it",
          offscreen({"--", "-reverse"}), 0, "title: Tudod a Vartonit?\nleft to right\nlist: r.txt\ntask: Reversed?\n",
          ""},
@@ -368,16 +489,6 @@ TEST_F(StartTest, FolderArgument)
         SCOPED_TRACE(row.name);
         expect(start(row.how), row);
     }
-}
-
-// The child gives up root's power over files before the program starts, so
-// that the folder thread and the pose both meet the mode bits.
-TEST_F(StartTest, AFileTheLearnerMayNotReadIsListedAndRefused)
-{
-    const Case row{"posing it shows the error box", asLearner(offscreen({"tiltott"})), 0,
-                   "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\nbox: File access denied.\ntask: \n",
-                   ""};
-    expect(start(row.how), row);
 }
 
 TEST_F(StartTest, OptionsNeedNoDisplay)
@@ -567,8 +678,9 @@ TEST_F(StartTest, HelpNamesTheArgumentTheOptionsAndTheFileFormat)
 }
 
 // The words on the terminal follow the learner's locale; the catalogues are
-// the build's own in every case, so an English row shows that they are
-// left alone where the locale is not Hungarian.
+// the layout's in every case, found as the program finds its own, so an
+// English row shows that they are left alone where the locale is not
+// Hungarian.
 TEST_F(StartTest, TheTerminalSpeaksTheLearnersLanguage)
 {
     const std::string none = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
@@ -626,14 +738,18 @@ TEST_F(StartTest, TheMenusChooser)
     const std::string missing = (base_ / "nincs").string();
     const std::string kerdesek = (base_ / "kerdesek").string();
     const std::string empty = (base_ / "ures").string();
-    const std::string unreadable = (base_ / "olvashatatlan").string();
     const std::string askedAgain = "chooser at: " + empty + "\n";
     const std::string askedAtTheParent = "chooser at: " + base_.string() + "\n";
     // The test program stands where an installed one would, with examples
     // beside it: the box names them.
-    const std::string noQuestions = "box: Ebben a mappában nincs kérdésfájl (.txt):\n" + empty
-        + "\n\nVálassz egy másik mappát!\n\nPéldakérdéseket itt találsz:\n"
-        + fs::canonical(TUDOD_TEST_EXAMPLES).string() + "\n";
+    const auto noQuestionsIn = [](const std::string& folder) {
+        return "box: Ebben a mappában nincs kérdésfájl (.txt):\n" + folder
+            + "\n\nVálassz egy másik mappát!\n\nPéldakérdéseket itt találsz:\n"
+            + fs::canonical(layoutPath(TUDOD_EXAMPLES_FROM_PROGRAM)).string() + "\n";
+    };
+    const std::string noQuestions = noQuestionsIn(empty);
+    const std::string lateEmpty = (base_ / "lassu-ures").string();
+    const std::string lateMissing = (base_ / "lassu-hibas").string();
     const Case cases[] = {
         {"Cancel: no window, status 0", offscreen({"--choose-folder"}), 0, asked, ""},
         {"a choice is drilled as a folder argument", offscreen({"--choose-folder"}, {kerdesek}), 0,
@@ -643,18 +759,76 @@ TEST_F(StartTest, TheMenusChooser)
          asked + "box: Cannot open folder '" + missing + "': No such file or directory.\n" + askedAtTheParent
              + kWindowInKerdesek,
          ""},
-        {"a choice that can be entered but not read: the same", asLearner(offscreen({"--choose-folder"}, {unreadable})),
-         0, asked + "box: Cannot open folder '" + unreadable + "': Permission denied.\n" + askedAtTheParent, ""},
         {"a choice without question files: the box, asked again there; the next choice is drilled",
          offscreen({"--choose-folder"}, {empty, kerdesek}), 0, asked + noQuestions + askedAgain + kWindowInKerdesek,
          ""},
         {"Cancel on the second ask: no window, status 0", offscreen({"--choose-folder"}, {empty}), 0,
          asked + noQuestions + askedAgain, ""},
+        {"a choice that proves empty once the window is up: the box, asked again there; the next choice is drilled",
+         offscreen({"--choose-folder"}, {lateEmpty, kerdesek}), 0,
+         asked + noQuestionsIn(lateEmpty) + "chooser at: " + lateEmpty + " (over the window)\n" + kWindowInKerdesek,
+         ""},
+        {"a choice that fails once the window is up: the error box, asked again at its parent",
+         offscreen({"--choose-folder"}, {lateMissing, kerdesek}), 0,
+         asked + "box: Cannot open folder '" + lateMissing + "': No such file or directory.\nchooser at: "
+             + base_.string() + " (over the window)\n" + kWindowInKerdesek,
+         ""},
+        {"Cancel once the window is up ends the start, status 0", offscreen({"--choose-folder"}, {lateEmpty}), 0,
+         asked + noQuestionsIn(lateEmpty) + "chooser at: " + lateEmpty + " (over the window)\n", ""},
         {"Hungarian: the box of a choice that cannot be entered as Hungarian as the one without questions",
          inLocale("hu_HU.UTF-8", offscreen({"--choose-folder"}, {missing, empty})), 0,
          asked + "box: A(z) „" + missing + "” mappa nem nyitható meg: Nincs ilyen fájl vagy könyvtár.\n"
              + askedAtTheParent + noQuestions + askedAgain,
          ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+}
+
+// The cases that meet the mode bits: the child gives up root's power over
+// files before the program starts, so that the folder thread and the pose
+// both meet them; as root it becomes the unprivileged learner, so these
+// run in a ctest test of their own, from a copy of the layout that the
+// learner can read (tests/start/CMakeLists.txt).
+class AsLearner : public StartTest {};
+
+TEST_F(AsLearner, FoldersTheLearnerMayNotRead)
+{
+    const Case cases[] = {
+        {"a folder without the execute bit", asLearner(noDisplay({"zart"})), 2, "",
+         "tudod: cannot open folder 'zart': Permission denied\n"},
+        {"a folder that can be entered but not read", asLearner(noDisplay({"olvashatatlan"})), 2, "",
+         "tudod: cannot open folder 'olvashatatlan': Permission denied\n"},
+        {"started in a folder that cannot be read: the empty list",
+         asLearner(startedIn("olvashatatlan", offscreen({}))), 0,
+         "title: Tudod a Vartonit?\nleft to right\nlist:\nbox: List index out of bounds (-1)\ntask: \n", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+}
+
+TEST_F(AsLearner, AFileTheLearnerMayNotReadIsListedAndRefused)
+{
+    const Case row{"posing it shows the error box", asLearner(offscreen({"tiltott"})), 0,
+                   "title: Tudod a Vartonit?\nleft to right\nlist: a.txt b.txt\nbox: File access denied.\ntask: \n",
+                   ""};
+    expect(start(row.how), row);
+}
+
+// The Hungarian row reads the catalogues and the locale as the learner.
+TEST_F(AsLearner, TheMenusChooserOnAFolderThatCannotBeRead)
+{
+    const std::string asked = "chooser at: " + (base_ / "home").string() + "\n";
+    const std::string askedAtTheParent = "chooser at: " + base_.string() + "\n";
+    const std::string unreadable = (base_ / "olvashatatlan").string();
+    const Case cases[] = {
+        {"a choice that can be entered but not read: the error box, asked again at its parent",
+         asLearner(offscreen({"--choose-folder"}, {unreadable})), 0,
+         asked + "box: Cannot open folder '" + unreadable + "': Permission denied.\n" + askedAtTheParent, ""},
         {"Hungarian: the reason in it too",
          inLocale("hu_HU.UTF-8", asLearner(offscreen({"--choose-folder"}, {unreadable}))), 0,
          asked + "box: A(z) „" + unreadable + "” mappa nem nyitható meg: Engedély megtagadva.\n" + askedAtTheParent,
@@ -674,17 +848,85 @@ TEST_F(StartTest, QtsChooserSpeaksTheDesktopsLanguage)
     Case row{
         "on a Hungarian desktop, the chooser's Cancel is Hungarian",
         with({{"LANG", "hu_HU.UTF-8"}, {"LC_ALL", "hu_HU.UTF-8"}, {"LANGUAGE", "hu"}}, offscreen({"--choose-folder"})),
-        0, "chooser's cancel: Mégse\n", ""};
+        0, "chooser's cancel: Mégse\n" + kReadOnlyChooser, ""};
     row.how.qtsChooser = true;
     expect(start(row.how), row);
 }
+
+// Qt's own chooser, confined like the rest of the start: nothing in it
+// makes, renames or deletes a folder, and a folder chosen in it is drilled.
+TEST_F(StartTest, QtsChooserIsOneToReadWith)
+{
+    Case cases[] = {
+        {"Cancel", offscreen({"--choose-folder"}), 0, "chooser's cancel: Cancel\n" + kReadOnlyChooser, ""},
+        {"a folder chosen", offscreen({"--choose-folder"}), 0,
+         "chooser's cancel: Cancel\n" + kReadOnlyChooser + kWindowInKerdesek, ""},
+    };
+    cases[1].how.hooks.chosenInQtsChooser = (base_ / "kerdesek").string();
+    for (Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        row.how.qtsChooser = true;
+        expect(start(row.how), row);
+    }
+}
 #endif
+
+// The process confines itself before Qt, GLib, D-Bus or the folder thread
+// start a thread: one restriction then holds for every thread it has.
+TEST_F(StartTest, ConfinedBeforeItsFirstThread)
+{
+    Start how = offscreen({"kerdesek"});
+    how.hooks.confinement = true;
+    const Outcome outcome = start(how);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    if (outcome.out == kWindowInKerdesek + "threads when confined: 0\n")
+        GTEST_SKIP() << "this kernel has no Landlock";
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer's run time has a thread of its own before the
+    // program's first instruction.
+    const std::string threads = "2";
+#else
+    const std::string threads = "1";
+#endif
+    EXPECT_EQ(outcome.out, kWindowInKerdesek + "threads when confined: " + threads + "\n");
+}
+
+// Once the window is up, a fault ends the program as an abort, as a
+// learner's crash reporter and a developer's debugger expect: not as a
+// window that could not open.
+TEST_F(StartTest, AFaultOnceTheWindowIsUpIsAnAbort)
+{
+    for (const Hooks::Fault fault : {Hooks::Fault::QtsFatalMessage, Hooks::Fault::Abort}) {
+        SCOPED_TRACE(fault == Hooks::Fault::Abort ? "abort()" : "qFatal()");
+        Start how = offscreen({"kerdesek"});
+        how.hooks.faultOnceUp = fault;
+        const Outcome outcome = start(how);
+        EXPECT_EQ(outcome.status, 128 + SIGABRT) << outcome.err;
+        EXPECT_EQ(outcome.out, kWindowInKerdesek);
+        EXPECT_EQ(outcome.err.find("cannot open the window"), std::string::npos) << outcome.err;
+    }
+}
+
+// A bare session, without a runtime folder or a bus: what keeps it
+// unwritten is set before Qt starts, and Qt's words of the stand-in
+// runtime folder never reach the learner.
+TEST_F(StartTest, ABareSessionIsSetUpBeforeQtStarts)
+{
+    Start how = offscreen({"kerdesek"});
+    how.unset = {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "TMPDIR"};
+    how.hooks.sessionAtQtsStart = true;
+    const Outcome outcome = start(how);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "at Qt's start: TMPDIR=/proc DBUS_SESSION_BUS_ADDRESS=disabled:\n" + kWindowInKerdesek);
+    EXPECT_EQ(outcome.err.find("runtime"), std::string::npos) << outcome.err;
+}
 
 } // namespace
 
 // Where the session has a bus, by its address or in its runtime folder,
-// the program keeps it; elsewhere libdbus is told that there is none.
-TEST(BareSession, TheBusIsKeptWhereThereIsOne)
+// the program keeps it; elsewhere libdbus is told that there is none. The
+// same for dconf.
+TEST(BareSession, WhatTheSessionHasIsKept)
 {
     const std::filesystem::path runtime =
         std::filesystem::temp_directory_path() / ("tudod-bus-" + std::to_string(::getpid()));
@@ -704,5 +946,14 @@ TEST(BareSession, TheBusIsKeptWhereThereIsOne)
     EXPECT_EQ(tudod::sessionBusInPlace("", ""), "disabled:");
     EXPECT_EQ(tudod::sessionBusInPlace(nullptr, nullptr), "disabled:");
     ::close(bus);
+    // dconf's flag file, where the desktop made it; elsewhere GSettings
+    // reads from memory, unless the learner chose a back end.
+    std::filesystem::create_directories(runtime / "dconf");
+    std::ofstream(runtime / "dconf" / "user") << "\0\0";
+    EXPECT_EQ(tudod::gsettingsBackendInPlace(nullptr, withBus.c_str()), "");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace("", withBus.c_str()), "");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace(nullptr, withoutBus.c_str()), "memory");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace(nullptr, nullptr), "memory");
+    EXPECT_EQ(tudod::gsettingsBackendInPlace("dconf", nullptr), "");
     std::filesystem::remove_all(runtime);
 }

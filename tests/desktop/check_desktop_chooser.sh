@@ -1,0 +1,116 @@
+#!/bin/bash
+# The menu's start on the desktops where Qt loads its GTK platform theme
+# (GNOME, Xfce; qt6-gtk-platformtheme installed), with a session bus and
+# dconf's service, as a learner's desktop has them from login. In a fresh
+# home and runtime folder, whether the chooser is cancelled or a folder is
+# chosen in it and drilled, nothing is made or changed there, by the
+# program (strace) or by a service for it (the folders as they were), and
+# the program prints nothing. The theme's GLib thread runs meanwhile.
+#
+# check_desktop_chooser.sh TUDOD EXAMPLES_DIR
+set -u
+
+if [ "${1:-}" = --case ]; then
+    # On the bus of its own that dbus-run-session gives it, whose services
+    # write on its standard output: what it finds goes to LOG.said.
+    # --case TUDOD FOLDER DESKTOP ACTION LOG
+    tudod=$2 folder=$3 desktop=$4 action=$5 log=$6
+    exec 3>"$log.said" >>"$log.services" 2>&1
+    # shellcheck source-path=SCRIPTDIR source=xsession.sh
+    source "$(dirname "$0")/xsession.sh"
+    trap '' EXIT
+    # What the desktop has running before any program: the accessibility
+    # bus, and dconf's database, which its clients map from the runtime
+    # folder.
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress >/dev/null
+    gsettings get org.gnome.desktop.interface font-name >/dev/null
+    gdbus call --session --dest ca.desrt.dconf --object-path /ca/desrt/dconf/Writer/user \
+        --method org.freedesktop.DBus.Peer.Ping >/dev/null
+    sleep 1
+    snapshot() {
+        find "$HOME" "$XDG_RUNTIME_DIR" -printf '%p %y %m %s %T@\n' | LC_ALL=C sort
+        find "$HOME" "$XDG_RUNTIME_DIR" -type f -exec sha256sum {} + 2>/dev/null | LC_ALL=C sort
+    }
+    snapshot >"$log.before"
+    calls=open,openat,creat,truncate,rename,renameat,renameat2,unlink,unlinkat,rmdir,mkdir,mkdirat,link,linkat
+    calls=$calls,symlink,symlinkat,mknod,mknodat,chmod,fchmodat,utimensat
+    (cd "$folder" && XDG_CURRENT_DESKTOP=$desktop QT_QPA_PLATFORM=xcb exec strace -f -qq -o "$log.trace" \
+        -e signal=none -e trace="$calls" "$tudod" --choose-folder) >"$log.out" 2>"$log.err" &
+    traced=$!
+    app=""
+    eventually 20 sh -c "pgrep -P $traced >/dev/null" && app=$(pgrep -P "$traced" | head -n 1)
+    chooser=""
+    [ -n "$app" ] && eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q ." &&
+        chooser=$(xdotool search --onlyvisible --pid "$app" | head -n 1)
+    if [ -z "$chooser" ] || [ "$(xdotool getwindowname "$chooser")" != "A kérdések mappája" ]; then
+        echo "no chooser" >&3
+        kill "$traced" 2>/dev/null
+        exit 1
+    fi
+    # Qt's GTK theme and GLib's main-context thread, or the case is not the
+    # one it is for.
+    grep -q libqgtk3 "/proc/$app/maps" || echo "no GTK platform theme" >&3
+    grep -qx gmain /proc/"$app"/task/*/comm && echo "# GLib's thread runs" >>"$log.services"
+    sleep 0.5
+    if [ "$action" = cancel ]; then
+        xdotool key Escape
+        eventually 20 sh -c "! kill -0 $app" || echo "the program did not end on Cancel" >&3
+    else
+        xdotool type --delay 30 "$folder"
+        sleep 0.3
+        xdotool key Return
+        eventually 20 sh -c "xdotool search --onlyvisible --pid $app --name '^Tudod a Vartonit' | grep -q ." ||
+            echo "no drill window" >&3
+        sleep 1
+        kill "$app"
+    fi
+    wait "$traced"
+    snapshot >"$log.after"
+    diff "$log.before" "$log.after" >"$log.changed" || echo "made or changed: $(grep -c '^>' "$log.changed")" >&3
+    # Opens for writing, and any other call that worked.
+    grep -v '^[0-9]* +++\|^[0-9]* ---' "$log.trace" | awk '
+        { call = $2; sub(/\(.*/, "", call); result = $0; sub(/.*\) += /, "", result) }
+        call ~ /^(open|openat|creat)$/ { if ($0 ~ /O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)/ || call == "creat") print; next }
+        result !~ /^-1 / { print }' >"$log.offences"
+    [ -s "$log.offences" ] && echo "the program tried to write: $(head -n 3 "$log.offences")" >&3
+    [ -s "$log.out" ] || [ -s "$log.err" ] && echo "printed: $(cat "$log.out" "$log.err")" >&3
+    exit 0
+fi
+
+tudod=$(realpath "$1")
+examples=$(realpath "$2")
+# shellcheck source-path=SCRIPTDIR source=xsession.sh
+source "$(dirname "$0")/xsession.sh"
+# shellcheck source-path=SCRIPTDIR source=checks.sh
+source "$(dirname "$0")/checks.sh"
+for tool in dbus-run-session gdbus gsettings strace; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+done
+if [ ! -e /usr/share/dbus-1/services/ca.desrt.dconf.service ] ||
+    ! find /usr/lib -path '*qt6/plugins/platformthemes/libqgtk3.so' | grep -q .; then
+    echo "dconf-service or qt6-gtk-platformtheme is missing: run scripts/install-deps.sh" >&2
+    exit 1
+fi
+start_session 1024x768
+folder=$session_dir/questions
+mkdir -p "$folder"
+cp "$examples"/*.txt "$folder"
+
+for desktop in GNOME XFCE; do
+    for action in cancel choose; do
+        home=$session_dir/$desktop-$action-home
+        runtime=$session_dir/$desktop-$action-runtime
+        mkdir -p "$home" "$runtime"
+        chmod 700 "$runtime"
+        log=$session_dir/$desktop-$action
+        env -u DBUS_SESSION_BUS_ADDRESS -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$runtime" \
+            dbus-run-session -- bash "$0" --case "$tudod" "$folder" "$desktop" "$action" "$log" >>"$log.services" 2>&1
+        status=$?
+        said=$(cat "$log.said" 2>/dev/null)
+        [ -n "$said" ] && printf '%s\n' "$said" | sed 's/^/# /'
+        what="the chooser cancelled"
+        [ "$action" = choose ] && what="a folder chosen and drilled"
+        check "$desktop, $what: nothing written or printed" test "$status" -eq 0 -a -z "$said"
+    done
+done
+[ "$failures" -eq 0 ]
