@@ -16,7 +16,9 @@ out=$top/docs/screenshots
 source "$top/tests/desktop/xsession.sh"
 app=""
 weston_pid=""
-trap '[ -n "$app" ] && kill "$app" 2>/dev/null; [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
+# Each step on its own: under set -e a kill of a program already gone would
+# end the trap before the rest.
+trap 'set +e; [ -n "$app" ] && kill "$app" 2>/dev/null; [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
       end_session; rm -rf "$session_dir"' EXIT
 
 # No window manager outside: the keys go to weston's window.
