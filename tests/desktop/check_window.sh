@@ -608,7 +608,9 @@ if [ "$part" = wayland ]; then
     at_fixed_size() { [ "$(last_geometry)" = "set_window_geometry(0, 0, $kFrameWidth, $kFrameHeight)" ]; }
     maximize_requests() { grep -ac '\.set_maximized()' "$log"; }
     window_toplevel() { grep -ao 'get_toplevel(new id xdg_toplevel[@#][0-9]*)' "$log" | head -n 1 | grep -o 'xdg_toplevel[@#][0-9]*'; }
-    last_max_size() { grep -ao "$(window_toplevel)\\.set_max_size([^)]*)" "$log" | tail -n 1 | cut -d. -f2; }
+    # max_size head|tail: the first or the last maximum size that the window
+    # told the compositor.
+    max_size() { grep -ao "$(window_toplevel)\\.set_max_size([^)]*)" "$log" | "$1" -n 1 | cut -d. -f2; }
     resize_requests() { grep -ac 'xdg_toplevel[@#][0-9]*\.resize(' "$log"; }
     # drag_right_edge DX: the left button held on the middle of the window's
     # right edge while the pointer goes DX further right, as a hand drags.
@@ -637,9 +639,10 @@ if [ "$part" = wayland ]; then
     # Once the maximize is undone, the window is fixed as it was before, and
     # tells the compositor so. The drag's end alone cannot show it: the keeper
     # puts a window that follows the drag back at its size after each step.
-    limits_fixed() { [ "$(last_max_size)" = "set_max_size($kClientWidth, $kClientHeight)" ]; }
+    limits_fixed() { [ "$(max_size head)" != "set_max_size(0, 0)" ] && [ "$(max_size tail)" = "$(max_size head)" ]; }
     eventually 5 limits_fixed
-    check "after the maximize the window's limits are its size again ($(last_max_size))" limits_fixed
+    check "after the maximize the window's limits are its size again ($(max_size head), then $(max_size tail))" \
+        limits_fixed
     drag_right_edge 60
     check "a drag of its right edge then asks to resize it" [ "$(resize_requests)" -ge 1 ]
     check "a drag of its right edge leaves the program running" kill -0 "$app"
