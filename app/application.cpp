@@ -12,6 +12,8 @@
 #include "drill/folder_watch.h"
 #include "drill/following.h"
 #include "drill/state.h"
+#include "ui/alt_f4.h"
+#include "ui/box_title.h"
 #include "ui/captions.h"
 #include "ui/tform1.h"
 #include "ui/unmaximized.h"
@@ -71,6 +73,7 @@ void tellNoQuestions(const QString& folder, QWidget* parent)
                     parent);
     box.setObjectName(QStringLiteral("NoQuestionsBox"));
     box.button(QMessageBox::Ok)->setText(captions::kOk);
+    makeRoomForTitle(box);
     box.exec();
 }
 
@@ -213,6 +216,7 @@ void showErrorBox(QWidget* parent, const std::exception& error)
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.button(QMessageBox::Ok)->setText(captions::kOk);
+    makeRoomForTitle(box);
     box.exec();
 }
 
@@ -331,6 +335,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     setUpFonts();
     keepNoSettings();
     keepFixedSizeWindowsUnmaximized(app);
+    closeWindowsOnAltF4(app);
 
     // Qt's start-up is long enough to read a folder of thousands of
     // questions meanwhile. What it has not answered by the patience, the

@@ -48,10 +48,12 @@ press() {
         sleep 1.5
     done
 }
-# From the answer pane to the list, to its third name, and posed.
+# From the answer pane to the list, to its third name, and posed: the focus
+# goes back to the answer pane with the task.
 press Tab Tab Tab Down Down Return
-# "Új felcsi", then "Puskázok".
-press Tab space Tab space
+# Back four to "Új felcsi", posed again; back three to "Puskázok".
+press shift+Tab shift+Tab shift+Tab shift+Tab space
+press shift+Tab shift+Tab shift+Tab space
 # Past the scroll bar to "Megcsináltam": Yes, then Cancel.
 press Tab Tab space y space Escape
 sleep 2

@@ -659,26 +659,30 @@ void TestAccessibility::noticesAreSaidOnce()
     for (const QString& step : stepList) {
         const QString action = step.section(QLatin1Char(':'), 0, 0);
         const int row = step.section(QLatin1Char(':'), 1).toInt();
-        // The control the learner used keeps the focus: a notice takes none.
+        // A pose sends the focus to the answer pane before the task is said;
+        // else the control the learner used keeps it: a notice takes none.
         QWidget* used = nullptr;
+        QWidget* answerPane = f.child("Memo1");
+        bool posed = true;
         if (action == QLatin1String("new")) {
-            QTest::mouseClick(used = f.child("Button1"), Qt::LeftButton);
+            QTest::mouseClick(f.child("Button1"), Qt::LeftButton);
         } else if (action == QLatin1String("click")) {
             doubleClickRow(f.form(), row);
-            used = list;
         } else if (action == QLatin1String("gone")) {
             QVERIFY(QFile::remove(f.folder() + QLatin1Char('/') + list->model()->index(row, 0).data().toString()));
             doubleClickRow(f.form(), row);
-            used = list;
         } else if (action == QLatin1String("enter")) {
             list->setFocus();
             list->setCurrentIndex(list->model()->index(row, 0));
-            QTest::keyClick(used = list, Qt::Key_Return);
+            QTest::keyClick(list, Qt::Key_Return);
         } else if (action == QLatin1String("reveal")) {
+            posed = false;
             QTest::mouseClick(used = f.child("Button2"), Qt::LeftButton);
         } else if (action == QLatin1String("tick")) {
+            posed = false;
             f.form().Timer1Timer();
         } else {
+            posed = false;
             const QString button = action == QLatin1String("yes") ? QStringLiteral("Yes")
                 : action == QLatin1String("no")                   ? QStringLiteral("No")
                                                                   : QStringLiteral("Cancel");
@@ -695,6 +699,17 @@ void TestAccessibility::noticesAreSaidOnce()
             if (!HeardUpdates::said(&f.form()).isEmpty())
                 QCOMPARE(inOrder.mid(inOrder.size() - 2, 1), QStringList{QStringLiteral(u"focus Megcsináltam")});
             used = f.child("Button3");
+        }
+        if (posed) {
+            used = answerPane;
+            // A reader stops what it is saying when the focus moves: the
+            // task comes after the move, not before it.
+            const QStringList inOrder = HeardUpdates::focusAndSaid(&f.form());
+            const qsizetype moved = inOrder.lastIndexOf(QStringLiteral("focus Ide írd a választ"));
+            QVERIFY2(moved >= 0, qPrintable(inOrder.join(QStringLiteral(", "))));
+            QVERIFY2(std::none_of(inOrder.cbegin(), inOrder.cbegin() + moved,
+                                  [](const QString& heard) { return heard.startsWith(QStringLiteral("said")); }),
+                     qPrintable(inOrder.join(QStringLiteral(", "))));
         }
         if (used != nullptr)
             QCOMPARE(QApplication::focusWidget(), used);

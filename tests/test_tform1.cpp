@@ -3,6 +3,8 @@
 #include "tests/driven_alarm.h"
 #include "tests/widget_fixture.h"
 #include "ui/accessibility.h"
+#include "ui/alt_f4.h"
+#include "ui/box_title.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>
@@ -39,7 +41,12 @@ class TestTForm1 : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        // As the program has it: the offscreen platform has no window manager.
+        closeWindowsOnAltF4(*qApp);
+    }
 
     void window();
     void geometry_data();
@@ -84,6 +91,9 @@ private Q_SLOTS:
     void aLineLongerThanAStepStaysOneWholeLine();
     void wrapIsChosenOnceForTheWholeCrib_data();
     void wrapIsChosenOnceForTheWholeCrib();
+    void posesSendTheFocusToTheAnswerPane_data();
+    void posesSendTheFocusToTheAnswerPane();
+    void altF4ClosesTheWindow();
     void confirmDialogLooksRight();
     void confirmAnswers_data();
     void confirmAnswers();
@@ -798,6 +808,68 @@ void TestTForm1::revealShowsAnInnerLineFeedAsABlank()
     QCOMPARE(memo2->document()->blockCount(), 3);
 }
 
+void TestTForm1::posesSendTheFocusToTheAnswerPane_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QStringList>("errors");
+    const QStringList none;
+    QTest::newRow("a click on Új felcsi") << "click" << none;
+    QTest::newRow("Space on Új felcsi") << "space" << none;
+    QTest::newRow("Enter on Új felcsi") << "enter" << none;
+    QTest::newRow("a double-click on a name") << "double-click" << none;
+    QTest::newRow("Enter on a name") << "list enter" << none;
+    QTest::newRow("a name gone") << "gone" << QStringList{QStringLiteral("File not found")};
+    QTest::newRow("Enter with no name current")
+        << "none current" << QStringList{QStringLiteral("List index out of bounds (-1)")};
+}
+
+void TestTForm1::posesSendTheFocusToTheAnswerPane()
+{
+    QFETCH(QString, way);
+    QFETCH(QStringList, errors);
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    auto* button = f.child("Button1");
+    auto* list = f.child<QListView>("FileListBox1");
+    auto* answer = f.child<QPlainTextEdit>("Memo1");
+    if (way == QLatin1String("click")) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (way == QLatin1String("space") || way == QLatin1String("enter")) {
+        button->setFocus();
+        QTest::keyClick(button, way == QLatin1String("space") ? Qt::Key_Space : Qt::Key_Return);
+    } else if (way == QLatin1String("double-click")) {
+        doubleClickRow(f.form(), 1);
+    } else if (way == QLatin1String("gone")) {
+        QVERIFY(QFile::remove(f.folder() + QStringLiteral("/b.txt")));
+        doubleClickRow(f.form(), 1);
+    } else {
+        list->setFocus();
+        list->setCurrentIndex(way == QLatin1String("list enter") ? list->model()->index(1, 0) : QModelIndex());
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+    QCOMPARE(f.errors(), errors);
+    QCOMPARE(QApplication::focusWidget(), answer);
+    // The answer typed at once, its Space a space and not another pose.
+    const QString task = f.child<QLineEdit>("Edit1")->text();
+    f.state().SecondsLeft = 7;
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5 mol"));
+    QCOMPARE(answer->toPlainText(), QStringLiteral("5 mol"));
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), task);
+    QCOMPARE(f.state().SecondsLeft, 7);
+}
+
+void TestTForm1::altF4ClosesTheWindow()
+{
+    WidgetFixture f(threeQuestions);
+    QVERIFY(f.showAndActivate());
+    // A held key closes nothing more than its first press did.
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier, QString(), true);
+    QApplication::sendEvent(f.child("Memo1"), &repeated);
+    QVERIFY(f.form().isVisible());
+    QTest::keyClick(f.child("Memo1"), Qt::Key_F4, Qt::AltModifier);
+    QVERIFY(!f.form().isVisible());
+}
+
 void TestTForm1::confirmDialogLooksRight()
 {
     WidgetFixture f(threeQuestions);
@@ -817,6 +889,8 @@ void TestTForm1::confirmDialogLooksRight()
                            (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
                   QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
                   QCOMPARE(QApplication::focusWidget(), box->defaultButton());
+                  // Room for its title beside a window manager's buttons.
+                  QVERIFY2(box->width() >= titleRoom(*box), qPrintable(QString::number(box->width())));
                   // Centred on the screen; the countdown goes on meanwhile.
                   const QRect screen = box->screen()->geometry();
                   QVERIFY(qAbs(box->frameGeometry().center().x() - screen.center().x()) <= 1);
@@ -842,6 +916,7 @@ void TestTForm1::confirmAnswers_data()
     QTest::newRow("Alt+Y is Yes") << int(Qt::Key_Y) << int(Qt::AltModifier) << "1" << "0" << "100";
     QTest::newRow("Alt+N is No") << int(Qt::Key_N) << int(Qt::AltModifier) << "0" << "1" << "0";
     QTest::newRow("close box is Cancel") << 0 << 0 << "0" << "0" << "";
+    QTest::newRow("Alt+F4 is Cancel") << int(Qt::Key_F4) << int(Qt::AltModifier) << "0" << "0" << "";
     // clang-format on
 }
 
@@ -861,6 +936,10 @@ void TestTForm1::confirmAnswers()
                       box->close();
                   else
                       QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                  // Closed by the key itself, not by withModal (a mnemonic
+                  // presses its button a moment later).
+                  if (key == Qt::Key_F4)
+                      QVERIFY(!box->isVisible());
               });
     QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     QCOMPARE(f.caption("Label12"), yes);

@@ -3,6 +3,7 @@
 #include "drill/errors.h"
 #include "drill/file_list.h"
 #include "ui/accessibility.h"
+#include "ui/box_title.h"
 #include "ui/captions.h"
 #include "ui/centring.h"
 #include "ui/controls.h"
@@ -248,14 +249,28 @@ void TForm1::FormActivate()
     guarded([this] { drill_.FormActivate(); });
 }
 
+template <typename Handler>
+void TForm1::pose(Handler&& handler)
+{
+    // The learner's next act is to type the answer: the focus goes to the
+    // pane at the click, so that a Space is a space and not another pose.
+    // First, so that a screen reader, which stops what it says when the
+    // focus moves, hears the task after the move; a pose that finishes
+    // later leaves the focus where the learner has put it meanwhile. A
+    // click while a read is pending does nothing, and moves nothing.
+    if (!reads_.pending())
+        Memo1->setFocus(Qt::OtherFocusReason);
+    guarded(handler);
+}
+
 void TForm1::Button1Click()
 {
-    guarded([this] { drill_.Button1Click(); });
+    pose([this] { drill_.Button1Click(); });
 }
 
 void TForm1::FileListBox1DblClick()
 {
-    guarded([this] { drill_.FileListBox1DblClick(); });
+    pose([this] { drill_.FileListBox1DblClick(); });
 }
 
 void TForm1::ScrollBar1Change()
@@ -576,6 +591,7 @@ drill::Answer TForm1::confirm()
     cancel->setObjectName(QStringLiteral("Cancel"));
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
+    makeRoomForTitle(box);
     centreOnEveryShow(&box);
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();

@@ -154,6 +154,10 @@ private:
 
     template <typename Handler>
     void guarded(Handler&& handler);
+    // A pose by the learner's click or key, which sends the focus on to the
+    // answer pane.
+    template <typename Handler>
+    void pose(Handler&& handler);
 
     // Says the text as the notice once the window is active.
     void tell(accessibility::Notice* notice, const QString& text);

@@ -4,15 +4,19 @@
 # title-bar buttons, icon and place, its call for attention when time is up,
 # closing it while a countdown runs, its captions on a screen scaled by 2,
 # the menu entry's folder chooser, and where it opens in a Wayland session
-# (under weston). In three parts, each a test of its own: the window under
-# openbox (x11), its captions at other screen sizes and the menu's start
-# (screens), and the Wayland session (wayland).
+# (under weston), and its boxes' titles. In four parts, each a test of its
+# own: the window under openbox (x11), its captions at other screen sizes
+# and the menu's start (screens), the Wayland session with Alt+F4 there
+# (wayland), and the boxes under openbox and xfwm4 and Alt+F4 with no
+# window manager (boxes).
+# With TUDOD_BOX_PICTURES set to a folder, the boxes part leaves a picture
+# of each box there.
 #
-# check_window.sh TUDOD EXAMPLES_DIR x11|screens|wayland
+# check_window.sh TUDOD EXAMPLES_DIR x11|screens|wayland|boxes
 set -u
 
-if [ "$#" -ne 3 ] || [[ ! "$3" =~ ^(x11|screens|wayland)$ ]]; then
-    echo "usage: $(basename "$0") TUDOD EXAMPLES_DIR x11|screens|wayland" >&2
+if [ "$#" -ne 3 ] || [[ ! "$3" =~ ^(x11|screens|wayland|boxes)$ ]]; then
+    echo "usage: $(basename "$0") TUDOD EXAMPLES_DIR x11|screens|wayland|boxes" >&2
     exit 2
 fi
 tudod=$(realpath "$1")
@@ -77,6 +81,26 @@ region_sum() {
     for ((row = $2; row < $2 + $4; row++)); do
         tail -c +$((start + row * line + $1 * bytes + 1)) "$file" | head -c $(($3 * bytes))
     done | cksum
+}
+
+# answer_ink: the width of the ink in the answer pane (281 x 225 at 8, 176,
+# within its frame), drawn at a scale of 1; 1 when it is empty.
+answer_ink() {
+    sleep 0.3
+    xwd -silent -id "$win" | convert xwd:- -crop 275x219+11+179 +repage -threshold 50% -trim -format '%w' info:-
+}
+
+# window_titled PID TITLE: the visible window of that process titled exactly
+# so.
+window_titled() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
 }
 
 # caption_ink SCALE: "width height" of the ink of Label5's caption ("Rendellkezésre
@@ -201,6 +225,45 @@ if [ "$part" = x11 ]; then
     first=$(label8)
     check "the countdown runs" eventually 5 label8_differs "$first"
 
+    # After a pose the keys go to the answer pane: by a click on "Új felcsi",
+    # by a Space on it and by Enter on a name; a Space there is a space, not
+    # another pose; after a failed pose the keys go there too.
+    task_box() { region_sum 8 136 577 21; }
+    typed() { gesture "type WWWW"; answer_ink; }
+    pose
+    after_click=$(typed)
+    check "after a click on \"Új felcsi\" typed letters land in the answer pane (ink $after_click px wide)" \
+        test "$after_click" -gt 20
+    task=$(task_box)
+    gesture "key space"
+    after_space=$(typed)
+    # Another pose would have emptied the pane, and most likely changed the task.
+    spaced() { [ "$((10 * after_space))" -ge "$((18 * after_click))" ] && [ "$(task_box)" = "$task" ]; }
+    check "a Space after a pose is a space in the answer pane, not another pose ($after_click, then $after_space px)" \
+        spaced
+    # Four steps back from the answer pane, first in the tab order.
+    gesture "key shift+Tab" "key shift+Tab" "key shift+Tab" "key shift+Tab" "key space"
+    after_space_pose=$(typed)
+    check "after a Space on \"Új felcsi\" typed letters land in the emptied answer pane ($after_space_pose px)" \
+        test "$after_space_pose" -gt 20 -a "$after_space_pose" -lt "$after_space"
+    # The list's first name, made current by a click, then Enter.
+    click_client "$win" 400 31
+    gesture "key Return"
+    after_enter=$(typed)
+    check "after Enter on a name typed letters land in the emptied answer pane ($after_enter px)" \
+        test "$after_enter" -gt 20 -a "$after_enter" -lt "$after_space"
+    # The same name, gone from the folder: its error box, and the pane as it was.
+    first_name=$(find "$session_dir/questions" -name '*.txt' | sort | head -n 1)
+    rm "$first_name"
+    click_client "$win" 400 31
+    gesture "key Return"
+    eventually 5 window_titled "$app" tudod || fail "the error box of a name gone shows"
+    gesture "key Return"
+    eventually 5 not window_titled "$app" tudod
+    after_failure=$(typed)
+    check "after a failed pose typed letters land in the answer pane ($after_enter, then $after_failure px)" \
+        test "$((10 * after_failure))" -ge "$((18 * after_enter))"
+
     # Alt+F4 closes it as the window manager closes any window.
     xdotool key alt+F4
     check "closing the window during the countdown ends the program at once" eventually 5 not running "$app"
@@ -299,13 +362,145 @@ if [ "$part" = screens ]; then
     end_session
 fi
 
+if [ "$part" = boxes ]; then
+    # --- Each box's title whole, as each window manager draws it ---
+    # glyphs_of TITLE: a file with the title's glyphs as this window manager
+    # draws them on a wide window: the difference between a window of that
+    # title and one of none, cut from the first.
+    glyphs_of() {
+        local out="$session_dir/glyphs-${1// /_}.png" name pid w
+        if [ ! -f "$out" ]; then
+            for name in "$1" " "; do
+                # Found by its instance name: xmessage sets no process id.
+                xmessage -name tudod-reference -title "$name" -geometry 600x60+0+0 "reference" 2>/dev/null &
+                pid=$!
+                eventually 10 sh -c "xdotool search --onlyvisible --classname tudod-reference | grep -q ."
+                w=$(xdotool search --onlyvisible --classname tudod-reference | head -n 1)
+                [ -n "$w" ] || { kill "$pid"; return 1; }
+                eventually 5 sh -c "xprop -id $w _NET_FRAME_EXTENTS | grep -q ="
+                xdotool windowactivate --sync "$w" 2>/dev/null
+                sleep 0.5
+                title_bar "$w" "$session_dir/reference-$([ "$name" = " " ] && echo none || echo titled).png"
+                kill "$pid"
+                wait "$pid" 2>/dev/null
+                eventually 5 not sh -c "xdotool search --onlyvisible --classname tudod-reference | grep -q ."
+            done
+            local box
+            box=$(convert "$session_dir/reference-titled.png" "$session_dir/reference-none.png" \
+                -compose difference -composite -threshold 10% -format '%@' info:-)
+            convert "$session_dir/reference-titled.png" -crop "$box" +repage "$out"
+        fi
+        echo "$out"
+    }
+    # title_bar WINDOW FILE: its title bar, as the window manager drew it.
+    title_bar() {
+        local x y w h t
+        read -r x y w h < <(frame_geometry "$1")
+        read -r _ _ t _ < <(frame_extents "$1")
+        xwd -root -silent | convert xwd:- -crop "${w}x${t}+${x}+${y}" +repage "$2"
+    }
+    # title_whole WINDOW TITLE: the title's glyphs are found whole in the
+    # window's title bar, within the rounding of their edges.
+    title_whole() {
+        local glyphs bar="$session_dir/bar.png" differing size
+        # While the box is the active window, as the references are then.
+        title_bar "$1" "$bar"
+        glyphs=$(glyphs_of "$2") || return 1
+        differing=$(compare -metric AE -fuzz 25% -subimage-search "$bar" "$glyphs" null: 2>&1 | cut -d' ' -f1)
+        size=$(convert "$glyphs" -format '%[fx:w*h]' info:-)
+        echo "# $2: $differing of $size pixels differ" >&2
+        [[ "$differing" =~ ^[0-9]+$ ]] && [ "$((50 * differing))" -le "$size" ]
+    }
+    # box_is_whole WHAT TITLE WM SCALE: the box titled so, its title whole;
+    # its picture kept where asked.
+    box_is_whole() {
+        local box
+        eventually 5 window_titled "$app" "$2"
+        box=$(window_titled "$app" "$2")
+        [ -n "$box" ] || { fail "$1 shows under $3 at a scale of $4"; return; }
+        eventually 5 sh -c "xprop -id $box _NET_FRAME_EXTENTS | grep -q ="
+        sleep 0.5
+        check "$1's title \"$2\" shows whole under $3 at a scale of $4" title_whole "$box" "$2"
+        if [ -n "${TUDOD_BOX_PICTURES:-}" ]; then
+            # The frame from the screen, the box from its own window: a box
+            # of a 32-bit visual reads black on the screen of an X server
+            # without a compositor.
+            local x y w h l t
+            read -r x y w h < <(frame_geometry "$box")
+            read -r l _ t _ < <(frame_extents "$box")
+            xwd -silent -id "$box" >"$session_dir/box.xwd"
+            xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage \
+                xwd:"$session_dir/box.xwd" -geometry "+$l+$t" -composite \
+                "$TUDOD_BOX_PICTURES/$3-$(tr ' ' - <<<"$1")-scale$4.png"
+        fi
+    }
+    quit_program() {
+        xdotool key alt+F4
+        eventually 5 not running "$app" || kill "$app"
+        wait "$app" 2>/dev/null
+        app=""
+    }
+    for wm in openbox xfwm4; do
+        for scale in 1 2; do
+            start_session 1400x1000 "$wm"
+            export QT_SCALE_FACTOR=$scale
+            start_program
+            # "Puskázok" before any task: "I/O error 6.".
+            click_client "$win" $((149 * scale)) $((92 * scale))
+            box_is_whole "the error box" tudod "$wm" "$scale"
+            gesture "key Return"
+            eventually 5 not window_titled "$app" tudod
+            click_client "$win" $((245 * scale)) $((92 * scale))
+            box_is_whole "the confirm box" Confirm "$wm" "$scale"
+            gesture "key Escape"
+            eventually 5 not window_titled "$app" Confirm
+            quit_program
+            # The menu's start in a home of no questions: home chosen, its box.
+            (cd / && exec "$tudod" --choose-folder) >>"$session_dir/tudod.log" 2>&1 &
+            app=$!
+            eventually 20 window_titled "$app" "A kérdések mappája"
+            sleep 1
+            gesture "key Return"
+            box_is_whole "the no-questions box" tudod "$wm" "$scale"
+            gesture "key Return"
+            eventually 5 window_titled "$app" "A kérdések mappája"
+            gesture "key Escape"
+            eventually 5 not running "$app" || kill "$app"
+            wait "$app" 2>/dev/null
+            app=""
+            unset QT_SCALE_FACTOR
+            end_session
+            rm -f "$session_dir"/glyphs-*.png
+        done
+    done
+
+    # --- Alt+F4 where no window manager takes it ---
+    start_session 1024x768 none
+    start_program
+    click_client "$win" 245 92
+    eventually 5 window_titled "$app" Confirm || fail "the confirm box shows with no window manager"
+    xdotool key alt+F4
+    check "with no window manager Alt+F4 closes the confirm box" eventually 5 not window_titled "$app" Confirm
+    check "with no window manager Alt+F4 on the confirm box leaves the window open" \
+        eventually 1 window_titled "$app" "$kTitle"
+    xdotool key alt+F4
+    check "with no window manager Alt+F4 closes the window" eventually 5 not running "$app"
+    wait "$app"
+    status=$?
+    check "the exit status after Alt+F4 is 0 ($status)" [ "$status" -eq 0 ]
+    app=""
+    end_session
+fi
+
 if [ "$part" = wayland ]; then
     # --- A Wayland session: weston's X11 back end in the Xvfb, with XWayland ---
     # The window opens through XWayland where that runs, on Wayland itself where
     # it does not, and as the learner's QT_QPA_PLATFORM says where that is set.
     # Qt's Wayland plugin reports what it asks of the compositor with
     # WAYLAND_DEBUG, so a window opened natively shows as its title request.
-    start_session 1024x768
+    # No window manager on the outer screen: openbox would take Alt+F4 for
+    # weston's own window. The keys go to weston's window, which has the focus.
+    start_session 1024x768 none
     for tool in weston weston-debug Xwayland; do
         command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
     done
@@ -369,6 +564,7 @@ if [ "$part" = wayland ]; then
     # sweeps to the output's corner, where weston's pointer stops too
     # (HACKING.md, "Platform quirks").
     output=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
+    xdotool windowfocus --sync "$output"
     read -r out_x out_y out_w out_h < <(client_geometry "$output")
     pointer_to() { xdotool mousemove $((out_x + $1)) $((out_y + $2)) && sleep 0.2; }
     sync_pointer() { pointer_to $((out_w - 1)) $((out_h - 1)) && pointer_to 0 0; }
@@ -411,6 +607,10 @@ if [ "$part" = wayland ]; then
     last_geometry() { grep -o 'set_window_geometry([^)]*)' "$log" | tail -n 1; }
     at_fixed_size() { [ "$(last_geometry)" = "set_window_geometry(0, 0, $kFrameWidth, $kFrameHeight)" ]; }
     maximize_requests() { grep -ac '\.set_maximized()' "$log"; }
+    window_toplevel() { grep -ao 'get_toplevel(new id xdg_toplevel[@#][0-9]*)' "$log" | head -n 1 | grep -o 'xdg_toplevel[@#][0-9]*'; }
+    # max_size head|tail: the first or the last maximum size that the window
+    # told the compositor.
+    max_size() { grep -ao "$(window_toplevel)\\.set_max_size([^)]*)" "$log" | "$1" -n 1 | cut -d. -f2; }
     resize_requests() { grep -ac 'xdg_toplevel[@#][0-9]*\.resize(' "$log"; }
     # drag_right_edge DX: the left button held on the middle of the window's
     # right edge while the pointer goes DX further right, as a hand drags.
@@ -436,7 +636,13 @@ if [ "$part" = wayland ]; then
     check "its maximize button leaves the program running" kill -0 "$app"
     check "its maximize button leaves the window at its size ($(last_geometry))" at_fixed_size
     check "the window is drawn at its size after maximize ($(native_frame))" native_size_is
-    # Once the maximize is undone, the window is fixed as it was before.
+    # Once the maximize is undone, the window is fixed as it was before, and
+    # tells the compositor so. The drag's end alone cannot show it: the keeper
+    # puts a window that follows the drag back at its size after each step.
+    limits_fixed() { [ "$(max_size head)" != "set_max_size(0, 0)" ] && [ "$(max_size tail)" = "$(max_size head)" ]; }
+    eventually 5 limits_fixed
+    check "after the maximize the window's limits are its size again ($(max_size head), then $(max_size tail))" \
+        limits_fixed
     drag_right_edge 60
     check "a drag of its right edge then asks to resize it" [ "$(resize_requests)" -ge 1 ]
     check "a drag of its right edge leaves the program running" kill -0 "$app"
@@ -485,6 +691,55 @@ if [ "$part" = wayland ]; then
     click_title_button 63
     check "its minimize button leaves the program running" kill -0 "$app"
     stop_program
+
+    # Alt+F4, which weston leaves to the program, through XWayland and on
+    # Wayland itself: on the confirm box it counts as Cancel, on the window
+    # it closes it.
+    on_xwayland_titled() { DISPLAY=$xwayland window_titled "$app" "$1" >/dev/null; }
+    # The newest window titled so, still there on Wayland itself.
+    on_wayland_titled() {
+        local toplevel
+        toplevel=$(grep -ao "xdg_toplevel[@#][0-9]*\\.set_title(\"$1\")" "$log" | tail -n 1 | cut -d. -f1)
+        [ -n "$toplevel" ] && ! grep -aq "$toplevel\\.destroy()" "$log"
+    }
+    xwayland_focused() {
+        [ "$(DISPLAY=$xwayland xdotool getwindowfocus 2>/dev/null)" = "$(DISPLAY=$xwayland window_titled "$app" "$kTitle")" ]
+    }
+    # The keyboard's last entry is into the window's own surface.
+    wayland_focused() {
+        local surface
+        surface=$(grep -ao "get_xdg_surface(new id $(window_box), wl_surface[@#][0-9]*)" "$log" | tail -n 1 |
+            grep -o 'wl_surface[@#][0-9]*')
+        [ -n "$surface" ] && grep -ao 'wl_keyboard[@#][0-9]*\.\(enter\|leave\)([0-9]*, [^,)]*' "$log" | tail -n 1 |
+            grep -q "enter([0-9]*, $surface\$"
+    }
+    # alt_f4_closes WHERE TITLED FOCUSED: the confirm box by "Megcsináltam",
+    # a Shift+Tab from the answer pane, then Alt+F4 on it and, once weston
+    # has given the focus back, on the window; TITLED tells whether a window
+    # of that title shows, FOCUSED whether the window has the keys.
+    alt_f4_closes() {
+        sleep 1
+        xdotool key --delay 200 shift+Tab space
+        check "$1 the confirm box shows" eventually 5 "$2" Confirm
+        xdotool key alt+F4
+        check "$1 Alt+F4 closes the confirm box" eventually 5 not "$2" Confirm
+        check "$1 Alt+F4 on the confirm box leaves the window open" "$2" "$kTitle"
+        check "$1 the window has the keys again" eventually 5 "$3"
+        xdotool key alt+F4
+        check "$1 Alt+F4 closes the window" eventually 5 not running "$app"
+        running "$app" && kill "$app"
+        wait "$app"
+        local status=$?
+        check "$1 the exit status after Alt+F4 is 0 ($status)" [ "$status" -eq 0 ]
+        app=""
+    }
+    start_in_session DISPLAY="$xwayland"
+    eventually 20 on_xwayland
+    alt_f4_closes "through XWayland" on_xwayland_titled xwayland_focused
+    start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
+    eventually 20 titled_on_wayland
+    alt_f4_closes "on Wayland itself" on_wayland_titled wayland_focused
+    [ -n "$app" ] && stop_program
 
     start_in_session -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_DISPLAY"
     eventually 20 titled_on_wayland

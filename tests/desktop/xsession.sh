@@ -1,13 +1,14 @@
 # shellcheck shell=bash
 # A private X session for looking at the program from outside: Xvfb on a
 # display of its own (-displayfd, so parallel runs never meet) and openbox
-# as a real window manager. Sourced by bash scripts; everything it starts
-# ends with the script.
+# as a real window manager (or xfwm4, or none). Sourced by bash scripts;
+# everything it starts ends with the script.
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 session_dir=$(mktemp -d)
 xvfb_pid=""
 wm_pid=""
+bus_pid=""
 
 end_session() {
     local pid
@@ -15,8 +16,11 @@ end_session() {
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
+    # Forked by dbus-daemon itself: not this shell's child.
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
     wm_pid=""
     xvfb_pid=""
+    bus_pid=""
 }
 trap 'end_session; rm -rf "$session_dir"' EXIT
 
@@ -32,9 +36,11 @@ eventually() {
     done
 }
 
-# start_session WIDTHxHEIGHT: a screen of that size with openbox running.
+# start_session WIDTHxHEIGHT [openbox|xfwm4|none]: a screen of that size
+# with that window manager running (openbox by default).
 start_session() {
-    for tool in Xvfb openbox xprop xwininfo xdotool xwd xmessage; do
+    local wm=${2:-openbox}
+    for tool in Xvfb xprop xwininfo xdotool xwd xmessage $([ "$wm" = none ] || echo "$wm"); do
         command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
     done
     : >"$session_dir/display"
@@ -62,11 +68,23 @@ start_session() {
     if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
         export DBUS_SESSION_BUS_ADDRESS="unix:path=$session_dir/no-bus"
     fi
-    openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$session_dir/openbox.log" 2>&1 &
+    case $wm in
+    none) return ;;
+    openbox) openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$session_dir/wm.log" 2>&1 & ;;
+    xfwm4)
+        # xfwm4 reads its settings from xfconfd, which the session bus starts:
+        # a bus of its own, which ends with the session.
+        local bus
+        bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || exit 1
+        bus_pid=$(sed -n 2p <<<"$bus")
+        DBUS_SESSION_BUS_ADDRESS=$(head -n 1 <<<"$bus") xfwm4 --compositor=off --sm-client-disable \
+            >"$session_dir/wm.log" 2>&1 &
+        ;;
+    esac
     wm_pid=$!
     if ! eventually 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
-        echo "openbox did not start:" >&2
-        cat "$session_dir/openbox.log" >&2
+        echo "$wm did not start:" >&2
+        cat "$session_dir/wm.log" >&2
         exit 1
     fi
 }
