@@ -9,6 +9,8 @@
 #include "app/translations.h"
 #include "drill/errors.h"
 #include "drill/file_list.h"
+#include "drill/folder_watch.h"
+#include "drill/following.h"
 #include "drill/state.h"
 #include "ui/alt_f4.h"
 #include "ui/box_title.h"
@@ -32,6 +34,7 @@
 #include <climits>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unistd.h>
@@ -295,6 +298,11 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     if (!command.chooseFolder)
         reading = readFolder(startFolder, named ? command.folder.toStdString() : std::string("."),
                              drill::FileNameOrder(drill::collationLocale()), folder);
+    // Made here for the same reason as the folder thread's: the collator
+    // reads the environment, which Qt's set-up changes.
+    std::shared_ptr<const drill::FileNameOrder> followOrder;
+    if (command.follow)
+        followOrder = std::make_shared<const drill::FileNameOrder>(drill::collationLocale());
     // A named folder that fails while the start waits for it is told as a
     // command line's error, with no window.
     const auto failedBy = [&](Clock::time_point deadline) { return named ? failureBy(*reading, deadline) : 0; };
@@ -370,6 +378,8 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     TForm1 window(state, onError, std::move(names), folder);
     if (choice)
         choice->setWindow(&window);
+    if (followOrder)
+        window.followFolder(drill::HeldFolder::of(folder), drill::InotifyWatch::open(), std::move(followOrder));
     if (mode == RunMode::QuitAfterFirstActivation) {
         // Once drill start has run and the folder's names are in the list.
         const auto quitWhenStarted = [&window] {

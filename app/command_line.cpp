@@ -31,6 +31,7 @@ const char* const kHelp[] = {
     // columns and the descriptions in one column.
     N_("Options:\n"
        "  --choose-folder  ask for the folder with a folder chooser first\n"
+       "  --follow         keep the list of files up to date with the folder\n"
        "  -h, --help       show this help and exit\n"
        "  -v, --version    show the version and exit\n"),
     N_("A question file is a *.txt file whose first line is the task and the rest the\n"
@@ -55,8 +56,10 @@ const char* const kCannotOpenFolder = N_("Cannot open folder '%s': %s");
 
 // The long options' values, beside the short ones' letters.
 constexpr int kChooseFolder = 256;
+constexpr int kFollow = 257;
 constexpr option kOptions[] = {
     {"choose-folder", no_argument, nullptr, kChooseFolder},
+    {"follow", no_argument, nullptr, kFollow},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -140,6 +143,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
             break;
         case kChooseFolder:
             command.chooseFolder = true;
+            break;
+        case kFollow:
+            command.follow = true;
             break;
         default:
             // An unknown long option leaves optopt 0 and optind past it; a

@@ -18,6 +18,8 @@ struct CommandLine {
     QByteArray folder;
     // Ask for the folder with Qt's folder chooser (the menu entry).
     bool chooseFolder = false;
+    // Keep the file list up to date with the folder while the window is open.
+    bool follow = false;
     // For Reject: what is wrong, as one line.
     QByteArray error;
 };

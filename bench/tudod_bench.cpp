@@ -8,19 +8,27 @@
 
 #include "app/application.h"
 #include "app/fonts.h"
+#include "drill/file_list.h"
+#include "drill/folder_changes.h"
+#include "drill/folder_watch.h"
+#include "drill/following.h"
 #include "drill/question_file.h"
 #include "drill/rules.h"
 #include "drill/state.h"
+#include "ui/folder_follower.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +41,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -257,6 +266,56 @@ int childReveal(int argc, char** argv, bool floor)
     return 0;
 }
 
+void makeFiles(const fs::path& folder, int count);
+
+// The window following an empty folder while another thread writes count
+// question files into it: prints the longest the event loop went without
+// running a 1-ms timer, in ms, and how many listings brought the names in.
+int childBurst(int argc, char** argv, int count)
+{
+    QApplication app(argc, argv);
+    tudod::setUpFonts();
+    drill::DrillState state;
+    TForm1 form(
+        state,
+        [](QWidget*, const std::exception& e) {
+            std::fprintf(stderr, "error: %s\n", e.what());
+            std::exit(1);
+        },
+        drill::PendingNames());
+    std::unique_ptr<drill::InotifyWatch> watch = drill::InotifyWatch::open();
+    if (!watch) {
+        std::fprintf(stderr, "no inotify\n");
+        return 1;
+    }
+    form.followFolder(drill::HeldFolder::working(), std::move(watch),
+                      std::make_shared<const drill::FileNameOrder>(drill::collationLocale()));
+    form.show();
+    const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
+    // The first listing, which sets the watch, in.
+    while (form.follower() == nullptr || form.follower()->listings() == 0 || form.follower()->busy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const int listingsBefore = form.follower()->listings();
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    std::thread writer([count] { makeFiles(".", count); });
+    sinceTick.start();
+    tick.start();
+    while (list->model()->rowCount() < count || form.follower()->busy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tick.stop();
+    writer.join();
+    std::printf("%.3f %d\n", static_cast<double>(longest) / 1e6, form.follower()->listings() - listingsBefore);
+    return 0;
+}
+
 // --- the cases ---
 
 // Accented and numbered names, as a learner's folder has them: their order
@@ -430,6 +489,62 @@ void writeTaskFile(const fs::path& file, const std::string& task, char letter, s
         out << block;
 }
 
+// A listing again of the folder the list holds, as a followed folder is
+// listed on a change, against the start's own listing of it.
+void benchRelisting(const fs::path& root)
+{
+    const fs::path many = root / "relisting";
+    makeFiles(many, 10000);
+    const fs::path previous = fs::current_path();
+    fs::current_path(many);
+    const drill::FileNameOrder order(drill::collationLocale());
+    const std::vector<std::string> shown = drill::listQuestionFiles(drill::openFolder("."), order);
+    std::vector<double> startTimes, againTimes;
+    std::size_t changes = 0;
+    for (int round = 0; round < 41; ++round) {
+        auto start = Clock::now();
+        const std::vector<std::string> listed = drill::listQuestionFiles(drill::openFolder("."), order);
+        startTimes.push_back(millisecondsSince(start));
+        start = Clock::now();
+        std::vector<std::string> fresh;
+        std::string path;
+        drill::listFollowed({}, drill::HeldFolder::working(), path, nullptr, order, fresh);
+        changes += drill::rowChanges(shown, fresh).size();
+        againTimes.push_back(millisecondsSince(start));
+        if (listed.size() != 10000 || fresh.size() != 10000)
+            std::exit(1);
+    }
+    fs::current_path(previous);
+    if (changes != 0)
+        std::exit(1);
+    std::printf("start's listing, 10000 files: %s\n", spread(startTimes).c_str());
+    std::printf("listing again, 10000 files: %s\n", spread(againTimes).c_str());
+    printCase("listing again of 10000 files", median(againTimes), median(startTimes), "start's listing", 1.1);
+}
+
+// The longest hold of the event loop while 10,000 question files come into a
+// followed folder at once, as an unpacked archive's do.
+void benchBurst(const fs::path& root)
+{
+    constexpr int kRuns = 5;
+    std::vector<double> holds;
+    std::vector<double> listings;
+    for (int i = 0; i < kRuns; ++i) {
+        const fs::path folder = root / ("burst" + std::to_string(i));
+        fs::create_directories(folder);
+        std::istringstream out(runChild({"--child-burst"}, folder).second);
+        double hold = 0;
+        double count = 0;
+        out >> hold >> count;
+        holds.push_back(hold);
+        listings.push_back(count);
+        fs::remove_all(folder);
+    }
+    std::printf("burst of 10000 new files, longest event loop hold: %s; listings: median %.0f\n", spread(holds).c_str(),
+                median(listings));
+    printCase("event loop's longest hold during a burst of 10000 files", median(holds), 100, "100 ms budget", 1);
+}
+
 void benchTaskRead(const fs::path& root)
 {
     const fs::path folder = root / "tasks";
@@ -538,6 +653,8 @@ int main(int argc, char** argv)
         // The mode is the benchmark's argument, not one for the program.
         if (mode == "--child-app")
             return tudod::run(1, argv, tudod::RunMode::QuitAfterFirstActivation);
+        if (mode == "--child-burst")
+            return childBurst(argc, argv, 10000);
         if (mode == "--child-shown") {
             const int status = tudod::run(1, argv, tudod::RunMode::QuitOnceShown);
             std::printf("shown\n");
@@ -559,6 +676,8 @@ int main(int argc, char** argv)
         return 1;
     const fs::path root = pattern;
     benchStartup(root);
+    benchRelisting(root);
+    benchBurst(root);
     benchSlowShare(root);
     benchTaskRead(root);
     benchReveals(root);

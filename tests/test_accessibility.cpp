@@ -2,6 +2,7 @@
 // interfaces: what each control is called, what each number counts, what
 // the message boxes say, and what is announced while the learner works.
 #include "tests/double_click.h"
+#include "tests/fake_watch.h"
 #include "tests/widget_fixture.h"
 
 #include "app/application.h"
@@ -232,6 +233,7 @@ private Q_SLOTS:
     void enterOnTheList_data();
     void enterOnTheList();
     void listAnnouncesItsCurrentName();
+    void aFollowedListSaysNothingOfItsChanges();
     void timeUpNoticeIsANotification();
     void timeUpIsAnnouncedOnce_data();
     void timeUpIsAnnouncedOnce();
@@ -440,6 +442,50 @@ void TestAccessibility::enterOnTheList()
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), task);
     QCOMPARE(f.caption("Label15"), task.isEmpty() ? QString() : QStringLiteral("b.txt"));
     QCOMPARE(f.form().timer()->isActive(), !task.isEmpty());
+}
+
+// A screen reader hears nothing of the names that come and go, unless its
+// focus is on the list and the current name is the one that went: then it
+// hears the name that is current now.
+void TestAccessibility::aFollowedListSaysNothingOfItsChanges()
+{
+    WidgetFixture f(threeQuestions);
+    FakeWatch* watch = follow(f);
+    auto* list = f.child<QListView>("FileListBox1");
+    const auto followed = [&f] { return QTest::qWaitFor([&f] { return !f.form().follower()->busy(); }); };
+    const auto shows = [list](const char* first, int count) {
+        return QTest::qWaitFor([=] {
+            return list->model()->rowCount() == count
+                && list->model()->index(0, 0).data().toString() == QLatin1String(first);
+        });
+    };
+    list->setCurrentIndex(list->model()->index(1, 0));
+    f.child("Memo1")->setFocus();
+    const HeardUpdates reader;
+    // b.txt, the current name, goes while the focus is in the answer pane.
+    WidgetFixture::writeFile(f.folder() + QStringLiteral("/0.txt"), "x");
+    QFile::remove(f.folder() + QStringLiteral("/b.txt"));
+    watch->tell({.changed = true});
+    QVERIFY(shows("0.txt", 3) && followed());
+    QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("c.txt"));
+    QTest::qWait(100);
+    QCOMPARE(HeardUpdates::focusAndSaid(&f.form()), QStringList());
+
+    // On the list, a name that comes says nothing either.
+    list->setFocus();
+    QTRY_COMPARE(HeardUpdates::lastFocused(), QStringLiteral("c.txt"));
+    HeardUpdates::clear();
+    WidgetFixture::writeFile(f.folder() + QStringLiteral("/d.txt"), "x");
+    watch->tell({.changed = true});
+    QVERIFY(shows("0.txt", 4) && followed());
+    QTest::qWait(100);
+    QCOMPARE(HeardUpdates::focusAndSaid(&f.form()), QStringList());
+
+    // The current name going is heard, as the name now current.
+    QFile::remove(f.folder() + QStringLiteral("/c.txt"));
+    watch->tell({.changed = true});
+    QVERIFY(shows("0.txt", 3) && followed());
+    QTRY_COMPARE(HeardUpdates::focusAndSaid(&f.form()), QStringList{QStringLiteral("focus d.txt")});
 }
 
 void TestAccessibility::listAnnouncesItsCurrentName()

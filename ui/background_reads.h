@@ -40,6 +40,16 @@ public:
     void setGrace(std::chrono::milliseconds grace) { grace_ = grace; }
     void setAlarm(Alarm alarm) { alarm_ = std::move(alarm); }
 
+    // Reads of the window's own in the background, such as a followed
+    // folder's listing: start() never waits, and no pointer turns busy and
+    // no slow() is sent however long one takes. Their own instance, so that
+    // they hold no click and are none of the learner's reads left behind.
+    void makeQuiet()
+    {
+        grace_ = std::chrono::milliseconds(0);
+        alarm_ = [](std::chrono::milliseconds, const std::function<void()>&) {};
+    }
+
 Q_SIGNALS:
     // A read has been pending for kSlow.
     void slow();

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -108,6 +110,28 @@ void FileNameModel::setNames(std::vector<std::string> names)
     endResetModel();
 }
 
+void FileNameModel::insertNames(std::size_t row, std::vector<std::string> names)
+{
+    if (names.empty())
+        return;
+    const int first = static_cast<int>(row);
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(names.size()) - 1);
+    names_.insert(names_.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(names.begin()),
+                  std::make_move_iterator(names.end()));
+    endInsertRows();
+}
+
+void FileNameModel::removeNames(std::size_t row, std::size_t count)
+{
+    if (count == 0)
+        return;
+    const int first = static_cast<int>(row);
+    beginRemoveRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    const auto from = names_.begin() + static_cast<std::ptrdiff_t>(row);
+    names_.erase(from, from + static_cast<std::ptrdiff_t>(count));
+    endRemoveRows();
+}
+
 int FileNameModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(names_.size());
@@ -145,6 +169,37 @@ void FileNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
     }
     painter->restore();
+}
+
+void FileListBox::changeRows(std::vector<drill::RowChange> changes)
+{
+    auto* names = qobject_cast<FileNameModel*>(model());
+    if (names == nullptr || changes.empty())
+        return;
+    executeDelayedItemsLayout();
+    // The top row followed through the changes by its name, not its number.
+    const QModelIndex topIndex = indexAt(QPoint(0, 0));
+    std::size_t top = topIndex.isValid() ? static_cast<std::size_t>(topIndex.row()) : 0;
+    // The current name needs no care here: in single selection a view hands
+    // a removed current item, selected, to the row after it, or to the one
+    // before at the end, and the names that replace it come in after it.
+    for (drill::RowChange& change : changes) {
+        if (change.kind == drill::RowChange::Kind::Insert) {
+            if (topIndex.isValid() && change.row <= top)
+                top += change.names.size();
+            names->insertNames(change.row, std::move(change.names));
+            continue;
+        }
+        if (top >= change.row + change.count)
+            top -= change.count;
+        else if (top >= change.row)
+            top = change.row;
+        names->removeNames(change.row, change.count);
+    }
+    // Laid out now, so that the view can be put back where it was.
+    executeDelayedItemsLayout();
+    if (topIndex.isValid() && names->rowCount() > 0)
+        scrollTo(names->index(static_cast<int>(std::min<std::size_t>(top, names->rowCount() - 1))), PositionAtTop);
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event)
@@ -195,6 +250,18 @@ void FileListBox::focusInEvent(QFocusEvent* event)
             QAccessible::updateAccessibility(&focus);
         },
         Qt::QueuedConnection);
+}
+
+void FileListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Qt's list tells a screen reader of its new current name as a focus,
+    // focused or not; a name gone from a followed folder moves it while the
+    // learner is elsewhere, and the reader would speak of it (HACKING.md,
+    // "Platform quirks").
+    if (hasFocus())
+        QListView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
 }
 
 void FileListBox::paintEvent(QPaintEvent* event)

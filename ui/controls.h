@@ -1,6 +1,8 @@
 // Small additions to Qt's controls that the window needs.
 #pragma once
 
+#include "drill/folder_changes.h"
+
 #include <QAbstractListModel>
 #include <QLabel>
 #include <QListView>
@@ -78,8 +80,10 @@ protected:
 };
 
 // The question-file names, kept as the file system's bytes (they open the
-// file) and decoded only to be shown. Set in one go: a folder may hold tens
-// of thousands of them.
+// file) and decoded only to be shown. Set in one go at start: a folder may
+// hold tens of thousands of them. A followed folder's changes then come in
+// as rows inserted and removed, never as a reset, which would lose the
+// current name and make a screen reader speak.
 class FileNameModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -87,6 +91,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setNames(std::vector<std::string> names);
+    void insertNames(std::size_t row, std::vector<std::string> names);
+    void removeNames(std::size_t row, std::size_t count);
     const std::vector<std::string>& names() const { return names_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -116,6 +122,12 @@ class FileListBox : public QListView {
 public:
     using QListView::QListView;
 
+    // Applies the changes to the list's FileNameModel, keeping the name at
+    // the top of the view there and the current name current; when the
+    // current name goes, the next one becomes current, the one before it
+    // at the end (the list allows one selected name).
+    void changeRows(std::vector<drill::RowChange> changes);
+
 Q_SIGNALS:
     // Not Qt's doubleClicked(const QModelIndex&), which a double-click on
     // no name never sends.
@@ -129,6 +141,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // With no name to mark, the focus is shown round the whole list.
     void paintEvent(QPaintEvent* event) override;
 };

@@ -8,6 +8,7 @@
 #include "ui/centring.h"
 #include "ui/controls.h"
 #include "ui/crib_pane.h"
+#include "ui/folder_follower.h"
 #include "ui/notices.h"
 #include "ui/window_font.h"
 
@@ -347,6 +348,18 @@ void TForm1::fillFileList()
                      fileNames_->setNames(std::move(*names));
                      Q_EMIT fileListFilled();
                  });
+}
+
+void TForm1::followFolder(drill::HeldFolder folder, std::unique_ptr<drill::FolderWatch> watch,
+                          std::shared_ptr<const drill::FileNameOrder> order)
+{
+    if (follower_ != nullptr)
+        return;
+    follower_ = new FolderFollower(FileListBox1, std::move(folder), std::move(watch), std::move(order), this);
+    if (listFilled_ && !listing_)
+        follower_->start();
+    else
+        connect(this, &TForm1::fileListFilled, follower_, &FolderFollower::start, Qt::SingleShotConnection);
 }
 
 void TForm1::tellReading()

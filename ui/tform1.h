@@ -11,8 +11,9 @@
 //           font for the screen's pixel ratio (window_font.h), how the
 //           controls read through a screen reader (accessibility.h) and
 //           what it is told as the drill shows something new (notices.h),
-//           and the keeper that undoes a maximize from a Wayland title bar
-//           (unmaximized.h).
+//           the keeper that undoes a maximize from a Wayland title bar
+//           (unmaximized.h), and with --follow the list following its
+//           folder (folder_follower.h).
 //   app/    main: the command line and the folder chooser, the application
 //           and its title, where the window opens and Qt's messages until
 //           it does (display.h), the words on the terminal in the learner's
@@ -29,6 +30,8 @@
 #pragma once
 
 #include "drill/file_list.h"
+#include "drill/folder_watch.h"
+#include "drill/following.h"
 #include "drill/rules.h"
 #include "drill/state.h"
 #include "drill/window_ops.h"
@@ -49,6 +52,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class FileListBox;
 class FileNameModel;
+class FolderFollower;
 class NumberLabel;
 class QPushButton;
 class QScrollBar;
@@ -93,10 +97,17 @@ public:
     // Esc while a pose or a reveal reads: the way out of a share that hangs.
     void leaveRead();
 
+    // Follows the folder once the start's names are in the list: what
+    // changes in it comes into the list. watch may be none, and then the
+    // folder is listed again only when the learner comes back to the program.
+    void followFolder(drill::HeldFolder folder, std::unique_ptr<drill::FolderWatch> watch,
+                      std::shared_ptr<const drill::FileNameOrder> order);
+
     // Test hooks: the program itself asks none of them.
     QTimer* timer() const { return Timer1; }
     bool hasActivated() const;
     bool isReading() const { return reads_.pending(); }
+    FolderFollower* follower() const { return follower_; }
     // How long a click waits for its read before the window goes on.
     void setReadGrace(std::chrono::milliseconds grace) { reads_.setGrace(grace); }
     // The window's reads, for a test to start one that it holds.
@@ -165,6 +176,7 @@ private:
     bool listing_ = false;
     bool centred_ = false;
     FileNameModel* fileNames_ = nullptr;
+    FolderFollower* follower_ = nullptr;
     drill::PendingNames pendingNames_;
 
     QLabel* Label1;

@@ -83,9 +83,11 @@ serve() {
 # start [TRACER...]: the program in the slow folder, run by TRACER when
 # given; sets app (and tracer), and win once its window shows.
 # shown_after holds the seconds from the start until the window showed.
+# The program's own arguments, for the cases that give any.
+tudod_args=()
 start() {
     local began=$EPOCHREALTIME
-    (cd "$folder" && exec "$@" "$tudod") >>"$session_dir/tudod.log" 2>&1 &
+    (cd "$folder" && exec "$@" "$tudod" "${tudod_args[@]}") >>"$session_dir/tudod.log" 2>&1 &
     app=$!
     if [ "$#" -gt 0 ]; then
         tracer=$app
@@ -354,6 +356,40 @@ if [ -n "$win" ]; then
     check "and the program ends without waiting for the share" eventually 1 exited
     { kill -9 "$server"; wait "$server"; } 2>/dev/null
     check "with status 0" ends_with_zero
+fi
+unserve
+
+# A followed folder listed again when the learner comes back to the program,
+# each of the listing's reads taking 3 s: the window answers, and poses.
+serve 0 0
+: >"$session_dir/trace.log"
+tudod_args=(--follow)
+start strace -f -qq --seccomp-bpf -o "$session_dir/trace.log" -P "$share" -e trace=getdents64 \
+    -e inject=getdents64:delay_enter=3000000
+tudod_args=()
+if [ -n "$win" ]; then
+    # The start's listing, then the first listing of the followed folder.
+    listings() { grep -c '= 0 (DELAYED)' "$session_dir/trace.log"; }
+    eventually 30 test "$(listings)" -ge 2
+    sleep 0.5
+    xmessage -title elsewhere -geometry 200x100+10+10 "another program" 2>/dev/null &
+    other_pid=$!
+    eventually 10 sh -c "xdotool search --onlyvisible --name '^elsewhere\$' | grep -q ."
+    other=$(xdotool search --onlyvisible --name '^elsewhere$' | head -n 1)
+    before=$(grep -c getdents64 "$session_dir/trace.log")
+    gesture "windowactivate --sync $other" "windowactivate --sync $win"
+    check "coming back to the program lists the followed folder again" \
+        eventually 5 test "$(grep -c getdents64 "$session_dir/trace.log")" -gt "$before"
+    check "it answers the window manager while the folder is listed again" answers_throughout 2
+    click_client "$win" $kNew
+    check "and poses meanwhile" eventually 2 test "$(asked read)" -eq 1
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null
+    close_window
+    eventually 5 ended
+    app=$tracer
+    tracer=""
+    check "it ends with status 0" ends_with_zero
 fi
 unserve
 

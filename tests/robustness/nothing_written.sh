@@ -2,7 +2,7 @@
 # Runs whole sessions of the program under strace, with a fresh home
 # folder: one in a folder of question files, and two as the menu starts it,
 # with Qt's folder chooser (Cancel; a folder without questions, then the
-# question folder). Fails if the program opened any file for writing or
+# question folder, followed). Fails if the program opened any file for writing or
 # created, changed, renamed or deleted anything, or if the folders or the
 # home folder are not exactly as they were. Permission bits prove nothing
 # here: CI runs as root.

@@ -199,12 +199,14 @@ Q_COREAPP_STARTUP_FUNCTION(driveOnceRunning)
 int main(int argc, char** argv)
 {
     char chooseFolder[] = "--choose-folder";
+    char follow[] = "--follow";
     std::vector<char*> arguments(argv, argv + argc);
     if (argc > 1 && std::strcmp(argv[1], "--choose") == 0) {
         for (int i = 2; i < argc; ++i)
             choices.push_back(QDir(QFile::decodeName(argv[i])).absolutePath());
         expectedStart = QDir::homePath();
-        arguments = {argv[0], chooseFolder};
+        // As the menu's entry starts it, following the folder chosen.
+        arguments = {argv[0], chooseFolder, follow};
     }
     arguments.push_back(nullptr);
     const int status = tudod::run(static_cast<int>(arguments.size() - 1), arguments.data());

@@ -510,7 +510,8 @@ TEST_F(StartTest, OptionsNeedNoDisplay)
         {"longer than the option's name", noDisplay({"--versions"}), 2, "",
          "tudod: unrecognized option '--versions'\n" + hint},
         {"a prefix of every option", noDisplay({"--=x"}), 2, "",
-         "tudod: option '--=x' is ambiguous; possibilities: '--choose-folder' '--help' '--version'\n" + hint},
+         "tudod: option '--=x' is ambiguous; possibilities: '--choose-folder' '--follow' '--help' '--version'\n"
+             + hint},
         {"Qt's -platform is no option here", noDisplay({"-platform", "xcb"}), 2, "",
          "tudod: invalid option -- 'p'\n" + hint},
         {"an unknown long option, named as typed", noDisplay({"--bogus"}), 2, "",
@@ -544,6 +545,8 @@ TEST_F(StartTest, NoWindowToOpen)
         {"no display, the current folder", noDisplay({}), 3, "", none},
         {"no display, a folder of questions", noDisplay({"kerdesek"}), 3, "", none},
         {"no display, the chooser: not asked", noDisplay({"--choose-folder"}), 3, "", none},
+        {"no display, a followed folder", noDisplay({"--follow", "kerdesek"}), 3, "", none},
+        {"no display, the menu's start", noDisplay({"--choose-folder", "--follow"}), 3, "", none},
         {"a folder that cannot be entered is told first", noDisplay({"nincs"}), 2, "",
          "tudod: cannot open folder 'nincs': No such file or directory\n"},
     };
@@ -671,8 +674,8 @@ TEST_F(StartTest, HelpNamesTheArgumentTheOptionsAndTheFileFormat)
         EXPECT_EQ(outcome.err, "");
         EXPECT_EQ(outcome.out.rfind("Usage: tudod [OPTION] [FOLDER]\n", 0), 0u) << outcome.out;
         for (const char* part :
-             {"  FOLDER ", "  --choose-folder ", "  -h, --help ", "  -v, --version ", "first line", "CR LF", "UTF-8",
-              "Windows-1250", "Exit status:", "  0  ", "  2  ", "  3  no display", "tudod(1)"})
+             {"  FOLDER ", "  --choose-folder ", "  --follow ", "  -h, --help ", "  -v, --version ", "first line",
+              "CR LF", "UTF-8", "Windows-1250", "Exit status:", "  0  ", "  2  ", "  3  no display", "tudod(1)"})
             EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
     }
 }

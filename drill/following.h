@@ -1,0 +1,109 @@
+// When the folder is listed again while the drill follows it. Free of Qt
+// and of the clock: the window hands in the events and the time, and
+// starts the listings and the wake-ups that this asks for.
+//
+// A burst of events is one change: the folder is listed once the events
+// have been quiet for kQuiet, or kLongest after the first of them, whatever
+// comes after it. One listing is pending at most; what changes meanwhile
+// waits for it, and is listed once it is in.
+#pragma once
+
+#include "drill/file_list.h"
+#include "drill/folder.h"
+#include "drill/folder_watch.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace drill {
+
+class Following {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kQuiet{200};
+    static constexpr std::chrono::milliseconds kLongest{1000};
+    // How often a folder gone from its path is looked for there again.
+    static constexpr std::chrono::milliseconds kLookAgain{1000};
+
+    struct Listing {
+        // Open the folder again at its path: the one held was replaced.
+        bool reopen = false;
+        // Set the watch first, as none is set now.
+        bool watch = false;
+    };
+    struct Listed {
+        // The folder was there to list; false when it was not.
+        bool found = true;
+        // A watch is now set on the folder listed.
+        bool watched = false;
+    };
+
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // Lists the folder off the event loop; listed() follows, on the loop.
+        virtual void list(Listing listing) = 0;
+        // wake() once that much time has gone, in place of any wake-up asked
+        // for before.
+        virtual void wakeIn(Clock::duration after) = 0;
+    };
+
+    explicit Following(Host& host) : host_(host) {}
+
+    // The first listing, which sets the watch before it lists; nothing
+    // before it starts a listing.
+    void start();
+    void news(const WatchNews& news, Clock::time_point now);
+    void wake(Clock::time_point now);
+    // The learner is back in the program from another one: listed at once,
+    // for the folders whose changes nothing tells.
+    void cameBack();
+    void listed(const Listed& listed, Clock::time_point now);
+
+    bool pending() const { return pending_; }
+    bool watched() const { return watched_; }
+
+private:
+    void changedAt(Clock::time_point now);
+    void listNow();
+
+    Host& host_;
+    bool started_ = false;
+    bool pending_ = false;
+    bool watched_ = false;
+    bool reopen_ = false;
+    bool again_ = false;
+    bool goneWhilePending_ = false;
+    // A change waits: when the first of it came, and when it is listed.
+    std::optional<Clock::time_point> first_;
+    Clock::time_point due_;
+};
+
+// Where the followed folder is held, for its listings; used on the
+// listing's thread.
+struct HeldFolder {
+    // A descriptor of the folder held, which the listing closes; -1 for none.
+    std::function<int()> descriptor;
+    // Holds the folder opened again at its path from now on, by its own
+    // descriptor, so that its names open there; false where it cannot.
+    std::function<bool(int folder)> hold;
+
+    // The working folder, held by changing into it: for tests.
+    static HeldFolder working();
+    // The question folder, whose descriptor the drill's reads open in.
+    static HeldFolder of(std::shared_ptr<QuestionFolder> folder);
+};
+
+// One listing of the followed folder, on the listing's thread; opened again
+// at path, the folder found there is held from then on. path is the
+// folder's absolute path, taken from the folder itself at the first
+// listing, where it is empty. The watch, when asked for, is set before the
+// folder is read, so that no change falls between them.
+Following::Listed listFollowed(const Following::Listing& listing, const HeldFolder& folder, std::string& path,
+                               FolderWatch* watch, const FileNameOrder& order, std::vector<std::string>& names);
+
+} // namespace drill
