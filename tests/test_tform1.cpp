@@ -888,7 +888,9 @@ void TestTForm1::confirmDialogLooksRight()
                   QCOMPARE(buttonTexts(*box),
                            (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
                   QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
-                  QCOMPARE(QApplication::focusWidget(), box->defaultButton());
+                  // The box takes the focus once it is activated, which a
+                  // slow run may see a moment after the box is shown.
+                  QTRY_COMPARE(QApplication::focusWidget(), box->defaultButton());
                   // Room for its title beside a window manager's buttons.
                   QVERIFY2(box->width() >= titleRoom(*box), qPrintable(QString::number(box->width())));
                   // Centred on the screen; the countdown goes on meanwhile.
