@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // What the read's thread and start() share of one read.
 struct BackgroundReads::Job {
@@ -26,6 +27,11 @@ struct BackgroundReads::Job {
 struct BackgroundReads::Channel {
     std::mutex mutex;
     BackgroundReads* reads = nullptr;
+    // The reads done and not yet taken by the loop. Handed over here, under
+    // this lock, rather than in a posted functor: the functor would be made
+    // on the read's thread and read on the loop's, ordered only by Qt's
+    // event queue, which ThreadSanitizer does not see.
+    std::vector<std::pair<std::shared_ptr<Job>, Id>> done;
 };
 
 BackgroundReads::BackgroundReads(Guard guard, QObject* parent)
@@ -63,9 +69,8 @@ void BackgroundReads::begin(Id id, Read read)
             lock.unlock();
             const std::lock_guard toldLock(channel->mutex);
             if (channel->reads != nullptr) {
-                BackgroundReads* reads = channel->reads;
-                QMetaObject::invokeMethod(
-                    reads, [reads, job, id] { reads->completed(*job, id); }, Qt::QueuedConnection);
+                channel->done.emplace_back(job, id);
+                QMetaObject::invokeMethod(channel->reads, "takeCompleted", Qt::QueuedConnection);
             }
         }).detach();
     } catch (const std::system_error&) {
@@ -83,6 +88,17 @@ void BackgroundReads::begin(Id id, Read read)
     job->posted = true;
     lock.unlock();
     alarm_(kSlow, [this, id] { becameSlow(id); });
+}
+
+void BackgroundReads::takeCompleted()
+{
+    std::vector<std::pair<std::shared_ptr<Job>, Id>> done;
+    {
+        const std::lock_guard lock(channel_->mutex);
+        done.swap(channel_->done);
+    }
+    for (const auto& [job, id] : done)
+        completed(*job, id);
 }
 
 void BackgroundReads::completed(Job& job, Id id)

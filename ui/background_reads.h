@@ -62,6 +62,9 @@ private:
     struct Job;
     struct Channel;
 
+    // Runs the finishes of the reads that have told the channel they are done.
+    Q_INVOKABLE void takeCompleted();
+
     void begin(Id id, Read read) override;
     void ended() override;
     void completed(Job& job, Id id);
