@@ -846,13 +846,6 @@ TEST_F(StartTest, TheMenusChooser)
 // asked again over it.
 TEST_F(StartTest, TheMenusChoiceIsFollowed)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Each listing's finish is posted to the loop from the listing's thread,
-    // through Qt's event queue, whose mutex ThreadSanitizer does not see
-    // (tests/tsan.supp): the application's event filter reading the event
-    // looks like a race. test_follow covers the listings under it.
-    GTEST_SKIP() << "Qt's event queue is unseen by ThreadSanitizer";
-#endif
     const std::string asked = "chooser at: " + (base_ / "home").string() + "\n";
     const std::string kerdesek = (base_ / "kerdesek").string();
     const std::string lateEmpty = (base_ / "lassu-ures").string();
