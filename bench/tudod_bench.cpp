@@ -507,8 +507,8 @@ void benchRelisting(const fs::path& root)
         startTimes.push_back(millisecondsSince(start));
         start = Clock::now();
         std::vector<std::string> fresh;
-        std::string path;
-        drill::listFollowed({}, drill::HeldFolder::working(), path, nullptr, order, fresh);
+        drill::FollowedFolder followed;
+        drill::listFollowed({}, drill::HeldFolder::working(), followed, nullptr, order, fresh);
         changes += drill::rowChanges(shown, fresh).size();
         againTimes.push_back(millisecondsSince(start));
         if (listed.size() != 10000 || fresh.size() != 10000)

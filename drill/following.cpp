@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -140,14 +141,14 @@ HeldFolder HeldFolder::of(std::shared_ptr<QuestionFolder> folder)
                 }};
 }
 
-Following::Listed listFollowed(const Following::Listing& listing, const HeldFolder& folder, std::string& path,
+Following::Listed listFollowed(const Following::Listing& listing, const HeldFolder& folder, FollowedFolder& followed,
                                FolderWatch* watch, const FileNameOrder& order, std::vector<std::string>& names)
 {
     names.clear();
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     int fd = -1;
     if (listing.reopen) {
-        fd = path.empty() ? -1 : ::open(path.c_str(), kFlags);
+        fd = followed.path.empty() ? -1 : ::open(followed.path.c_str(), kFlags);
         const int own = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (own < 0 || !folder.hold(own)) {
             if (fd >= 0)
@@ -160,16 +161,26 @@ Following::Listed listFollowed(const Following::Listing& listing, const HeldFold
     }
     if (fd < 0)
         return {.found = false, .watched = false};
-    if (path.empty())
-        path = pathOf(fd);
-    const bool watched = listing.watch && watch != nullptr && watch->watch(fd);
+    if (followed.path.empty())
+        followed.path = pathOf(fd);
+    struct stat status{};
+    const bool known = ::fstat(fd, &status) == 0;
+    const auto listed = std::make_pair(status.st_dev, status.st_ino);
+    // Another folder held since the watch was set: the watch goes with it.
+    const bool elsewhere = !known || followed.watched != listed;
+    bool watched = !listing.watch && !elsewhere;
+    if ((listing.watch || elsewhere) && watch != nullptr) {
+        watched = watch->watch(fd);
+        followed.watched = watched && known ? std::optional(listed) : std::nullopt;
+    }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
         return {.found = false, .watched = watched};
     }
     names = listQuestionFiles(Folder(dir), order);
-    return {.found = true, .watched = watched || !listing.watch};
+    // With no watch at all, only what was asked for is told.
+    return {.found = true, .watched = watch == nullptr ? !listing.watch : watched};
 }
 
 } // namespace drill

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace drill {
@@ -98,12 +100,21 @@ struct HeldFolder {
     static HeldFolder of(std::shared_ptr<QuestionFolder> folder);
 };
 
+// What the listings know of the followed folder between them: where it is
+// looked for when it has been replaced, and which folder the watch is on.
+struct FollowedFolder {
+    // Its absolute path, taken from the folder itself at the first listing.
+    std::string path;
+    // The folder watched, by its device and inode; none while unwatched.
+    std::optional<std::pair<dev_t, ino_t>> watched;
+};
+
 // One listing of the followed folder, on the listing's thread; opened again
-// at path, the folder found there is held from then on. path is the
-// folder's absolute path, taken from the folder itself at the first
-// listing, where it is empty. The watch, when asked for, is set before the
-// folder is read, so that no change falls between them.
-Following::Listed listFollowed(const Following::Listing& listing, const HeldFolder& folder, std::string& path,
+// at its path, the folder found there is held from then on. The watch,
+// when asked for, or when the folder listed is not the one watched (another
+// folder held meanwhile), is set before the folder is read, so that no
+// change falls between them.
+Following::Listed listFollowed(const Following::Listing& listing, const HeldFolder& folder, FollowedFolder& followed,
                                FolderWatch* watch, const FileNameOrder& order, std::vector<std::string>& names);
 
 } // namespace drill

@@ -375,22 +375,53 @@ TEST(ListFollowed, WatchesThenListsTheWorkingFolder)
     const drill::FileNameOrder order("C");
     const drill::HeldFolder working = drill::HeldFolder::working();
     Names names;
-    std::string path;
-    const Following::Listed listed = drill::listFollowed({.watch = true}, working, path, &watch, order, names);
+    drill::FollowedFolder followed;
+    const Following::Listed listed = drill::listFollowed({.watch = true}, working, followed, &watch, order, names);
     EXPECT_TRUE(listed.found);
     // Its path, for when it is replaced, from the folder itself.
-    EXPECT_EQ(path, std::filesystem::canonical(dir.path()).string());
+    EXPECT_EQ(followed.path, std::filesystem::canonical(dir.path()).string());
     EXPECT_TRUE(listed.watched);
     EXPECT_EQ(names, (Names{"a.txt", "b.txt"}));
     EXPECT_EQ(watch.watches, 1);
+    // A watch already set is kept.
+    EXPECT_TRUE(drill::listFollowed({}, working, followed, &watch, order, names).watched);
+    EXPECT_EQ(watch.watches, 1);
 
     watch.grant = false;
-    EXPECT_FALSE(drill::listFollowed({.watch = true}, working, path, &watch, order, names).watched);
+    EXPECT_FALSE(drill::listFollowed({.watch = true}, working, followed, &watch, order, names).watched);
     EXPECT_EQ(names, (Names{"a.txt", "b.txt"}));
-    // A watch already set is kept.
-    EXPECT_TRUE(drill::listFollowed({}, working, path, &watch, order, names).watched);
     EXPECT_EQ(watch.watches, 2);
-    EXPECT_TRUE(drill::listFollowed({.watch = true}, working, path, nullptr, order, names).found);
+    EXPECT_TRUE(drill::listFollowed({.watch = true}, working, followed, nullptr, order, names).found);
+}
+
+// Another folder held since the last listing, as the menu's chooser holds
+// the folder chosen again: the watch goes with the folder listed, unasked.
+TEST(ListFollowed, TheWatchGoesWithTheFolderHeld)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "first");
+    std::filesystem::create_directory(dir.path() / "second");
+    dir.write("first/a.txt", "");
+    dir.write("second/b.txt", "");
+    FakeWatch watch;
+    const drill::FileNameOrder order("C");
+    const drill::HeldFolder working = drill::HeldFolder::working();
+    Names names;
+    drill::FollowedFolder followed;
+    std::filesystem::current_path(dir.path() / "first");
+    EXPECT_TRUE(drill::listFollowed({.watch = true}, working, followed, &watch, order, names).watched);
+    EXPECT_EQ(watch.watchedNames, Names{"a.txt"});
+    std::filesystem::current_path(dir.path() / "second");
+    const Following::Listed listed = drill::listFollowed({}, working, followed, &watch, order, names);
+    EXPECT_TRUE(listed.watched);
+    EXPECT_EQ(names, Names{"b.txt"});
+    EXPECT_EQ(watch.watches, 2);
+    EXPECT_EQ(watch.watchedNames, Names{"b.txt"});
+    // Not watched there: told so, for the next listing to ask again.
+    std::filesystem::current_path(dir.path() / "first");
+    watch.grant = false;
+    EXPECT_FALSE(drill::listFollowed({}, working, followed, &watch, order, names).watched);
+    std::filesystem::current_path(dir.path());
 }
 
 TEST(ListFollowed, AReplacedFolderIsOpenedAtItsPathAndMadeTheWorkingOne)
@@ -408,14 +439,14 @@ TEST(ListFollowed, AReplacedFolderIsOpenedAtItsPathAndMadeTheWorkingOne)
     const drill::FileNameOrder order("C");
     const drill::HeldFolder working = drill::HeldFolder::working();
     Names names;
-    std::string path;
-    EXPECT_TRUE(drill::listFollowed({}, working, path, &watch, order, names).found);
+    drill::FollowedFolder followed;
+    EXPECT_TRUE(drill::listFollowed({}, working, followed, &watch, order, names).found);
     EXPECT_TRUE(names.empty());
     // The folder held was removed: it has no path of its own.
-    EXPECT_EQ(path, "");
-    path = folder.string();
+    EXPECT_EQ(followed.path, "");
+    followed.path = folder.string();
     const Following::Listed listed =
-        drill::listFollowed({.reopen = true, .watch = true}, working, path, &watch, order, names);
+        drill::listFollowed({.reopen = true, .watch = true}, working, followed, &watch, order, names);
     EXPECT_TRUE(listed.found);
     EXPECT_EQ(names, Names{"new.txt"});
     EXPECT_EQ(watch.watchedNames, Names{"new.txt"});
@@ -423,7 +454,7 @@ TEST(ListFollowed, AReplacedFolderIsOpenedAtItsPathAndMadeTheWorkingOne)
 
     std::filesystem::current_path(dir.path());
     std::filesystem::remove_all(folder);
-    EXPECT_FALSE(drill::listFollowed({.reopen = true, .watch = true}, working, path, &watch, order, names).found);
+    EXPECT_FALSE(drill::listFollowed({.reopen = true, .watch = true}, working, followed, &watch, order, names).found);
     EXPECT_TRUE(names.empty());
 }
 

@@ -64,12 +64,12 @@ void FolderFollower::list(drill::Following::Listing listing)
     struct Listed {
         std::vector<std::string> names;
         drill::Following::Listed listed;
-        std::string path;
+        drill::FollowedFolder followed;
     };
-    auto result = std::make_shared<Listed>(Listed{{}, {}, path_});
+    auto result = std::make_shared<Listed>(Listed{{}, {}, followed_});
     reads_.start(
         [result, folder = folder_, watch = watch_, order = order_, listing] {
-            result->listed = drill::listFollowed(listing, folder, result->path, watch.get(), *order, result->names);
+            result->listed = drill::listFollowed(listing, folder, result->followed, watch.get(), *order, result->names);
         },
         [this, result](std::exception_ptr failure) {
             // Always a step of its own, also for a listing done within its
@@ -78,17 +78,17 @@ void FolderFollower::list(drill::Following::Listing listing)
             QMetaObject::invokeMethod(
                 this,
                 [this, result, failed = failure != nullptr] {
-                    listedNames(std::move(result->names), result->listed, std::move(result->path), failed);
+                    listedNames(std::move(result->names), result->listed, std::move(result->followed), failed);
                 },
                 Qt::QueuedConnection);
         });
 }
 
-void FolderFollower::listedNames(std::vector<std::string> names, drill::Following::Listed listed, std::string path,
-                                 bool failed)
+void FolderFollower::listedNames(std::vector<std::string> names, drill::Following::Listed listed,
+                                 drill::FollowedFolder followed, bool failed)
 {
-    if (!path.empty())
-        path_ = std::move(path);
+    if (!failed)
+        followed_ = std::move(followed);
     // A folder gone from its path has listed nothing, and its names go.
     auto* model = qobject_cast<FileNameModel*>(list_->model());
     if (model != nullptr && !failed) {

@@ -58,16 +58,17 @@ private:
     void wakeIn(drill::Following::Clock::duration after) override;
 
     void watchSaid();
-    void listedNames(std::vector<std::string> names, drill::Following::Listed listed, std::string path, bool failed);
+    void listedNames(std::vector<std::string> names, drill::Following::Listed listed, drill::FollowedFolder followed,
+                     bool failed);
     void applyBatch();
 
     FileListBox* list_;
     drill::HeldFolder folder_;
     std::shared_ptr<drill::FolderWatch> watch_;
     std::shared_ptr<const drill::FileNameOrder> order_;
-    // Where the folder is looked for when it has been replaced: its path at
-    // the first listing.
-    std::string path_;
+    // Where the folder is looked for when it has been replaced, and which
+    // folder the watch is on.
+    drill::FollowedFolder followed_;
     drill::Following following_;
     // Each listing a quiet read: no busy pointer, no click held, and a
     // listing that a share holds never holds the window.

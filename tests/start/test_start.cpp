@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -89,8 +90,42 @@ struct Hooks {
     enum class Fault { None, QtsFatalMessage, Abort } faultOnceUp = Fault::None;
     // The folder chosen in Qt's folder chooser; none: Cancel.
     std::string chosenInQtsChooser;
+    // A question file saved here once the window has posed, by a process
+    // of the test's own (the program's may write nothing); the list is
+    // reported again once it shows, or when it never does.
+    std::string savedOnceUp;
 };
 Hooks hooks;
+// Told a byte when the file is to be saved.
+int saveNow = -1;
+
+// The test's saver, forked before the program confines itself: waits for
+// the word, saves the file by rename as editors do, and ends.
+void startSaver(const std::string& path)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        ::_exit(97);
+    if (::fork() == 0) {
+        ::close(ends[1]);
+        char byte;
+        if (::read(ends[0], &byte, 1) == 1) {
+            std::ofstream(path + ".tmp", std::ios::binary) << "Saved later\r\n";
+            std::rename((path + ".tmp").c_str(), path.c_str());
+        }
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    saveNow = ends[1];
+}
+
+std::string listedIn(const QAbstractItemModel& names)
+{
+    std::string listed;
+    for (int row = 0; row < names.rowCount(); ++row)
+        listed += ' ' + names.index(row, 0).data().toString().toStdString();
+    return listed;
+}
 
 const char* orUnset(const char* value)
 {
@@ -158,20 +193,29 @@ void reportWindow()
             posed = true;
             auto* list = form->findChild<QListView*>(QStringLiteral("FileListBox1"));
             const QAbstractItemModel* names = list->model();
-            std::string listed;
-            for (int row = 0; row < names->rowCount(); ++row)
-                listed += ' ' + names->index(row, 0).data().toString().toStdString();
             std::printf("title: %s\n%s\nlist:%s\n", form->windowTitle().toUtf8().constData(),
-                        form->isRightToLeft() ? "right to left" : "left to right", listed.c_str());
+                        form->isRightToLeft() ? "right to left" : "left to right", listedIn(*names).c_str());
             list->setCurrentIndex(names->index(0, 0));
             // From the loop, so that this poll answers the error box that
             // the pose may show meanwhile.
-            QTimer::singleShot(0, form, [form] {
+            QTimer::singleShot(0, form, [form, names] {
                 form->FileListBox1DblClick();
                 while (form->isReading())
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
                 std::printf("task: %s\n",
                             form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text().toUtf8().constData());
+                if (saveNow >= 0) {
+                    const int before = names->rowCount();
+                    const char byte = 1;
+                    if (::write(saveNow, &byte, 1) != 1)
+                        std::puts("the saver was not told");
+                    // A guard against a hang: a watched folder shows it
+                    // within a second or so.
+                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (names->rowCount() == before && std::chrono::steady_clock::now() < giveUp)
+                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+                    std::printf("list once saved:%s\n", listedIn(*names).c_str());
+                }
                 if (hooks.confinement)
                     std::printf("threads when confined: %d\n", tudod::processConfinement().threads);
                 std::fflush(stdout);
@@ -218,6 +262,11 @@ drill::FolderReading readFolderLateWhereSlow(const drill::Descriptor& from, cons
     if (name != "lassu-hibas" && name != "lassu-ures")
         return drill::readFolderAhead(from, path, std::move(order), std::move(into));
     const int failure = name == "lassu-hibas" ? ENOENT : 0;
+    // An empty one is opened and held at once, as the program's own read
+    // holds a folder before it lists it.
+    if (failure == 0 && into)
+        if (const int fd = ::openat(from.get(), path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0)
+            into->hold(drill::Descriptor(fd));
     auto opened = std::make_shared<std::promise<int>>();
     auto names = std::make_shared<std::promise<std::vector<std::string>>>();
     drill::FolderReading reading{opened->get_future().share(), names->get_future()};
@@ -389,6 +438,8 @@ protected:
             for (const std::string& name : how.unset)
                 ::unsetenv(name.c_str());
             hooks = how.hooks;
+            if (!hooks.savedOnceUp.empty())
+                startSaver(hooks.savedOnceUp);
             if (::chdir((base_ / how.in).c_str()) != 0 || (how.asLearner && !becomeLearner()))
                 ::_exit(99);
             // Qt wants a runtime folder of the user's own.
@@ -786,6 +837,37 @@ TEST_F(StartTest, TheMenusChooser)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
+        expect(start(row.how), row);
+    }
+}
+
+// With --follow, the folder followed is the one drilled: also where the
+// first choice proved empty only once the window was up, and the chooser
+// asked again over it.
+TEST_F(StartTest, TheMenusChoiceIsFollowed)
+{
+    const std::string asked = "chooser at: " + (base_ / "home").string() + "\n";
+    const std::string kerdesek = (base_ / "kerdesek").string();
+    const std::string lateEmpty = (base_ / "lassu-ures").string();
+    const auto followed = [&](std::vector<std::string> choices) {
+        Start how = offscreen({"--choose-folder", "--follow"}, std::move(choices));
+        how.hooks.savedOnceUp = kerdesek + "/c.txt";
+        return how;
+    };
+    const std::string savedShows = kWindowInKerdesek + "list once saved: a.txt b.txt c.txt\n";
+    const Case cases[] = {
+        {"the first choice drilled and followed", followed({kerdesek}), 0, asked + savedShows, ""},
+        {"the choice made again over the window followed", followed({lateEmpty, kerdesek}), 0,
+         asked + "box: Ebben a mappában nincs kérdésfájl (.txt):\n" + lateEmpty
+             + "\n\nVálassz egy másik mappát!\n\nPéldakérdéseket itt találsz:\n"
+             + fs::canonical(layoutPath(TUDOD_EXAMPLES_FROM_PROGRAM)).string() + "\nchooser at: " + lateEmpty
+             + " (over the window)\n" + savedShows,
+         ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove(base_ / "kerdesek" / "c.txt");
+        fs::create_directories(base_ / "lassu-ures");
         expect(start(row.how), row);
     }
 }
