@@ -123,10 +123,11 @@ test)
     # sanitizers' compiler, and what the desktop checks drive and look at
     # the program with (X and Wayland servers, a window manager, the
     # desktop's validators, lintian, strace, gdb, FUSE, the session bus and
-    # the accessibility bus).
-    packages clang clang-format-19 "libclang-rt-$clang-dev" x11-utils x11-apps openbox strace gdb \
+    # the accessibility bus, Qt's GTK theme with dconf's service for the
+    # chooser's check, and xfwm4, beside openbox, for the boxes' titles).
+    packages clang clang-format-19 "libclang-rt-$clang-dev" x11-utils x11-apps openbox xfwm4 strace gdb \
         desktop-file-utils appstream lintian man-db file imagemagick weston xwayland qt6-wayland \
-        python3-fusepy fuse3 dbus dbus-x11 at-spi2-core libglib2.0-bin \
+        python3-fusepy fuse3 dbus dbus-daemon dbus-x11 at-spi2-core libglib2.0-bin \
         qt6-gtk-platformtheme dconf-service
     ;;
 *)
