@@ -100,9 +100,11 @@ bool allowOn(int ruleset, std::uint64_t rights, const char* path)
 
 // The device files that Qt's libraries may open for writing, though that
 // makes or changes no file: /dev/null (the standard streams of a child
-// that GLib spawns), and a graphics driver's nodes, which Mesa opens
-// read-write wherever it draws. Each alone, as a file: never /dev itself
-// or /dev/shm, where files are made (HACKING.md, "The confinement").
+// that GLib spawns), a graphics driver's nodes, which Mesa opens
+// read-write wherever it draws, and /dev/udmabuf, which Mesa's software
+// renderer opens read-write to share its buffers (Debian 13). Each alone,
+// as a file: never /dev itself or /dev/shm, where files are made
+// (HACKING.md, "The confinement").
 void allowWritingDevices(int ruleset)
 {
     const auto allowDevice = [ruleset](const std::string& path) {
@@ -111,6 +113,7 @@ void allowWritingDevices(int ruleset)
             allowOn(ruleset, kWriteFile, path.c_str());
     };
     allowDevice("/dev/null");
+    allowDevice("/dev/udmabuf");
     if (DIR* dri = ::opendir("/dev/dri")) {
         while (const dirent* entry = ::readdir(dri))
             if (entry->d_name[0] != '.')

@@ -67,9 +67,12 @@ if [ "${1:-}" = --case ]; then
     wait "$traced"
     snapshot >"$log.after"
     diff "$log.before" "$log.after" >"$log.changed" || echo "made or changed: $(grep -c '^>' "$log.changed")" >&3
-    # Opens for writing, and any other call that worked.
+    # Opens for writing, and any other call that worked; but for the device
+    # files that the confinement leaves writable, whose opening makes or
+    # changes no file.
     grep -v '^[0-9]* +++\|^[0-9]* ---' "$log.trace" | awk '
         { call = $2; sub(/\(.*/, "", call); result = $0; sub(/.*\) += /, "", result) }
+        call ~ /^(open|openat)$/ && $0 ~ /"\/dev\/(null|udmabuf|dri\/[^"\/]*)"/ && $0 !~ /O_CREAT/ { next }
         call ~ /^(open|openat|creat)$/ { if ($0 ~ /O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)/ || call == "creat") print; next }
         result !~ /^-1 / { print }' >"$log.offences"
     [ -s "$log.offences" ] && echo "the program tried to write: $(head -n 3 "$log.offences")" >&3

@@ -639,7 +639,14 @@ if [ "$part" = wayland ]; then
     # Once the maximize is undone, the window is fixed as it was before, and
     # tells the compositor so. The drag's end alone cannot show it: the keeper
     # puts a window that follows the drag back at its size after each step.
-    limits_fixed() { [ "$(max_size head)" != "set_max_size(0, 0)" ] && [ "$(max_size tail)" = "$(max_size head)" ]; }
+    # The size told is the client area's (Qt 6.4, and Qt 6.8 at first) or,
+    # once Qt 6.8 draws its own title bar, the frame's.
+    limits_fixed() {
+        case "$(max_size tail)" in
+        "set_max_size($kClientWidth, $kClientHeight)" | "set_max_size($kFrameWidth, $kFrameHeight)") return 0 ;;
+        *) return 1 ;;
+        esac
+    }
     eventually 5 limits_fixed
     check "after the maximize the window's limits are its size again ($(max_size head), then $(max_size tail))" \
         limits_fixed
