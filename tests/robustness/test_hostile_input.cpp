@@ -14,8 +14,11 @@
 #include <QListView>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -416,9 +419,25 @@ void TestHostileInput::hundredThousandFiles()
 
 QTEST_MAIN(TestHostileInput)
 // A crib of 70 MB, more than a reveal shows, in a process of at most 1 GB
-// of address space, of which the window takes some 450 MB: shown up to the
-// limit with the line that says so, and no "std::bad_alloc." or crash. The
-// sanitizers' shadow memory fits no such limit.
+// of address space, of which the window takes some 450 MB with Qt 6.4: shown
+// up to the limit with the line that says so, and no "std::bad_alloc." or
+// crash. Where the window already takes more (Qt 6.8 starts more threads,
+// each with its stack and malloc's arena), the reveal is given the same
+// room beyond it. The sanitizers' shadow memory fits no such limit.
+namespace {
+
+// The process's address space now, in bytes, from /proc.
+rlim_t addressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+} // namespace
+
 void TestHostileInput::cribOverTheLimitsUnderAnAddressSpaceLimit()
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -438,7 +457,7 @@ void TestHostileInput::cribOverTheLimitsUnderAnAddressSpaceLimit()
     rlimit before{};
     QCOMPARE(::getrlimit(RLIMIT_AS, &before), 0);
     // The soft limit alone, so that it can be lifted again.
-    const rlimit limit{1'000'000'000, before.rlim_max};
+    const rlimit limit{std::max<rlim_t>(1'000'000'000, addressSpaceInUse() + 550'000'000), before.rlim_max};
     QCOMPARE(::setrlimit(RLIMIT_AS, &limit), 0);
     reveal(f);
     f.form().repaint();
