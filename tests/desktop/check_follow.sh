@@ -88,13 +88,14 @@ if [ -n "$win" ]; then
     check "at start the last name is the examples' last" poses_last "$kLast"
     # strace -f puts each call's thread first; the loop's is the process's own.
     # A call that another thread's interrupts is split into an unfinished
-    # line and a resumed one, which bears its result.
+    # line and a resumed one, which bears its result (after two blanks, in
+    # strace 6.13).
     watcher=$(awk '
         /inotify_add_watch\([0-9]+, "\/proc\/self\/fd\/[0-9]+", / {
-            if ($0 ~ /\) = [0-9]+$/) { print $1; exit }
+            if ($0 ~ /\) += [0-9]+$/) { print $1; exit }
             if ($0 ~ /<unfinished \.\.\.>$/) asked[$1] = 1
         }
-        /<\.\.\. inotify_add_watch resumed>.*\) = [0-9]+$/ && ($1 in asked) { print $1; exit }
+        /<\.\.\. inotify_add_watch resumed>.*\) += [0-9]+$/ && ($1 in asked) { print $1; exit }
     ' "$trace")
     check "the watch is set through the folder's descriptor" test -n "$watcher"
     check "the watch is set off the event loop's thread" test -n "$watcher" -a "$watcher" != "$app"
