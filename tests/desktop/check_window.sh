@@ -306,7 +306,8 @@ if [ "$part" = screens ]; then
     start_program
     eventually 5 centred
     expected=$(centred_position)
-    check "on a small screen the window is centred across and at the top ($expected)" frame_at "$expected"
+    check "on a small screen the window is centred across and at the top ($expected; frame $(frame_geometry "$win"))" \
+        frame_at "$expected"
     [ "${expected#* }" = 0 ] || fail "the small screen is lower than the window"
     xdotool key alt+F4
     eventually 5 not running "$app" || kill "$app"
