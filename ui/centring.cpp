@@ -2,43 +2,79 @@
 
 #include <QEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 namespace {
 
-// The frame in the middle of its screen, never above or left of the
-// screen's corner.
-void centreOnScreen(QWidget* window)
+// Where the frame's corner goes: the middle of its screen, never above or
+// left of the screen's corner.
+std::optional<QPoint> centredCorner(const QWidget* window)
 {
     const QScreen* desktop = window->screen();
     if (desktop == nullptr)
-        return;
+        return std::nullopt;
     const QRect area = desktop->geometry();
     const QSize outer = window->frameGeometry().size();
-    window->move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-                 area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    return QPoint(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                  area.y() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
-// Centres the window on its native window's first exposure, then goes.
+void centreOnScreen(QWidget* window)
+{
+    if (const auto corner = centredCorner(window))
+        window->move(*corner);
+}
+
+// Centres the window on its native window's first exposure, and again should
+// the frame move or change size just after: the window manager may still be
+// placing it (seen once with Qt 6.8, on a screen lower than the window).
+// Before the learner could have moved it, it goes.
 class CentreWhenExposed : public QObject {
 public:
+    // How long after the first exposure the frame may still move on its own,
+    // and how often it is centred again meanwhile at most.
+    static constexpr std::chrono::milliseconds kSettling{1000};
+    static constexpr int kMostAgain = 3;
+
     CentreWhenExposed(QWidget* window, QObject* parent) : QObject(parent), window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && window_->windowHandle()->isExposed()) {
-            watched->removeEventFilter(this);
-            centreOnScreen(window_);
-            deleteLater();
+        if (watched != window_) {
+            if (event->type() == QEvent::Expose && !settling_ && window_->windowHandle()->isExposed()) {
+                watched->removeEventFilter(this);
+                settling_ = true;
+                centreOnScreen(window_);
+                window_->installEventFilter(this);
+                QTimer::singleShot(kSettling, this, [this] { deleteLater(); });
+            }
+        } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && again_ < kMostAgain
+                   && window_->windowState() == Qt::WindowNoState) {
+            // Queued: the size that the window puts back comes in first.
+            QMetaObject::invokeMethod(this, &CentreWhenExposed::centreAgain, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
+    void centreAgain()
+    {
+        const auto corner = centredCorner(window_);
+        if (!corner || window_->windowState() != Qt::WindowNoState || window_->frameGeometry().topLeft() == *corner)
+            return;
+        ++again_;
+        window_->move(*corner);
+    }
+
     QWidget* window_;
+    bool settling_ = false;
+    int again_ = 0;
 };
 
 class CentreOnShow : public QObject {
