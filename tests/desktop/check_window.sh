@@ -432,7 +432,7 @@ if [ "$part" = boxes ]; then
             xwd -silent -id "$box" >"$session_dir/box.xwd"
             xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage \
                 xwd:"$session_dir/box.xwd" -geometry "+$l+$t" -composite \
-                "$TUDOD_BOX_PICTURES/$3-$(tr ' ' - <<<"$1")-scale$4.png"
+                "$TUDOD_BOX_PICTURES/${3%-as-shipped}-$(tr ' ' - <<<"$1")-scale$4.png"
         fi
     }
     quit_program() {
@@ -441,7 +441,9 @@ if [ "$part" = boxes ]; then
         wait "$app" 2>/dev/null
         app=""
     }
-    for wm in openbox xfwm4; do
+    # openbox as Debian ships it: its theme's title bar leaves a narrow box
+    # less room than the checks' own configuration does.
+    for wm in openbox-as-shipped xfwm4; do
         for scale in 1 2; do
             start_session 1400x1000 "$wm"
             export QT_SCALE_FACTOR=$scale

@@ -36,11 +36,13 @@ eventually() {
     done
 }
 
-# start_session WIDTHxHEIGHT [openbox|xfwm4|none]: a screen of that size
-# with that window manager running (openbox by default).
+# start_session WIDTHxHEIGHT [openbox|openbox-as-shipped|xfwm4|none]: a
+# screen of that size with that window manager running (openbox by default,
+# set up for the gestures the checks make; as shipped, with the theme and
+# title bar of the configuration that Debian's package installs).
 start_session() {
     local wm=${2:-openbox}
-    for tool in Xvfb xprop xwininfo xdotool xwd xmessage $([ "$wm" = none ] || echo "$wm"); do
+    for tool in Xvfb xprop xwininfo xdotool xwd xmessage $([ "$wm" = none ] || echo "${wm%-as-shipped}"); do
         command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
     done
     : >"$session_dir/display"
@@ -71,6 +73,7 @@ start_session() {
     case $wm in
     none) return ;;
     openbox) openbox --sm-disable --config-file "$here/openbox-rc.xml" >"$session_dir/wm.log" 2>&1 & ;;
+    openbox-as-shipped) openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$session_dir/wm.log" 2>&1 & ;;
     xfwm4)
         # xfwm4 reads its settings from xfconfd, which the session bus starts:
         # a bus of its own, which ends with the session.
