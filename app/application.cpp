@@ -33,6 +33,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <optional>
@@ -289,7 +290,13 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     // files shown make of the text stack from here on, they can write
     // nothing. Before any thread starts, so that every thread the process
     // ever has inherits it.
-    confineToReading();
+    if (confineToReading().abi > 0) {
+        // Mesa can then neither make nor fill its shader cache, and says so
+        // on the terminal for each context: KDE's platform theme makes one
+        // as Qt starts. Told there is none, it tries nothing. A learner's own
+        // choice stands.
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    }
 
     const FolderReader readFolder = readFolderHook ? readFolderHook : FolderReader(readFolderOnItsThread);
     auto folder = std::make_shared<drill::QuestionFolder>();

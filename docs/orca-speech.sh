@@ -4,7 +4,8 @@
 # its crib revealed, the attempt judged Yes, then a Cancel. Orca runs
 # without a speech server: its debug file has each utterance it would
 # speak, and the entries of those and of the window's notices go to OUT
-# (a notification shown on Qt 6.4, an announcement on Qt 6.8).
+# (a notification shown on Qt 6.4, an announcement on Qt 6.8), with what
+# cut speech short where Orca logs it (Orca 48: a key, or a focus move).
 # Needs what the tests need and Debian's orca (not installed by the
 # project's scripts: nothing else needs it).
 #
@@ -48,11 +49,19 @@ press() {
         sleep 1.5
     done
 }
+# pose KEY: posed by KEY, and time for the whole task to be said before
+# the next key cuts it short.
+pose() {
+    press "$1"
+    sleep 4
+}
 # From the answer pane to the list, to its third name, and posed: the focus
 # goes back to the answer pane with the task.
-press Tab Tab Tab Down Down Return
+press Tab Tab Tab Down Down
+pose Return
 # Back four to "Új felcsi", posed again; back three to "Puskázok".
-press shift+Tab shift+Tab shift+Tab shift+Tab space
+press shift+Tab shift+Tab shift+Tab shift+Tab
+pose space
 press shift+Tab shift+Tab shift+Tab space
 # Past the scroll bar to "Megcsináltam": Yes, then Cancel.
 press Tab Tab space y space Escape
@@ -69,8 +78,26 @@ xdotool key alt+F4
 (sleep 10 && kill "$app" 2>/dev/null) &
 wait "$app" 2>/dev/null || true
 # Whole entries: an utterance of several lines goes on past its first. Orca
-# 48 logs an announcement's arrival once more with its priority appended.
+# 48 logs an announcement's arrival once more with its priority appended,
+# and an interruption of its speech with what made it (a key, input_event;
+# a focus move, focus_manager) a few entries later.
 awk '/^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/ {
+    if (cut != "" && /Kill flash message/) {
+        by = $0
+        sub(/.*Kill flash message /, "", by)
+        sub(/[.:].*/, "", by)
+        print cut " (by " by ")"
+        cut = ""
+        keep = 0
+        next
+    }
+    if (/DEFAULT: Interrupting presentation/) {
+        if (cut != "")
+            print cut
+        cut = $0
+        keep = 0
+        next
+    }
     keep = /SPEECH OUTPUT|showing for \[notification|EVENT MANAGER: object:announcement for .*\)$/
 } keep' "$log" >"$out"
 echo "wrote $out"

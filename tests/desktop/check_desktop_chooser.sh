@@ -5,15 +5,23 @@
 # home and runtime folder, whether the chooser is cancelled or a folder is
 # chosen in it and drilled, nothing is made or changed there, by the
 # program (strace) or by a service for it (the folders as they were), and
-# the program prints nothing. The theme's GLib thread runs meanwhile.
+# the program prints nothing. The theme's GLib thread runs meanwhile. The
+# menu's start is the menu entry's: --choose-folder --follow.
 #
-# check_desktop_chooser.sh TUDOD EXAMPLES_DIR
+# KDE, named alone, is Plasma 6's desktop (KDE_SESSION_VERSION=6), where Qt
+# loads KDE's platform theme: plasma-integration on Debian 13, which the
+# tests do not install (Debian 12's is Plasma 5's, for Qt 5). Its theme
+# makes an OpenGL context as Qt starts, so the plain start is checked there
+# too (HACKING.md, "The confinement").
+#
+# check_desktop_chooser.sh TUDOD EXAMPLES_DIR [GNOME|XFCE|KDE...]
 set -u
 
 if [ "${1:-}" = --case ]; then
     # On the bus of its own that dbus-run-session gives it, whose services
     # write on its standard output: what it finds goes to LOG.said.
-    # --case TUDOD FOLDER DESKTOP ACTION LOG
+    # --case TUDOD FOLDER DESKTOP ACTION LOG; ACTION: cancel, choose, or
+    # plain (the start in the folder, without the chooser).
     tudod=$2 folder=$3 desktop=$4 action=$5 log=$6
     exec 3>"$log.said" >>"$log.services" 2>&1
     # shellcheck source-path=SCRIPTDIR source=xsession.sh
@@ -34,25 +42,29 @@ if [ "${1:-}" = --case ]; then
     snapshot >"$log.before"
     calls=open,openat,creat,truncate,rename,renameat,renameat2,unlink,unlinkat,rmdir,mkdir,mkdirat,link,linkat
     calls=$calls,symlink,symlinkat,mknod,mknodat,chmod,fchmodat,utimensat
+    theme=libqgtk3 title="A kérdések mappája" arguments=(--choose-folder --follow)
+    [ "$desktop" = KDE ] && theme=KDEPlasmaPlatformTheme6 && export KDE_SESSION_VERSION=6
+    [ "$action" = plain ] && title="Tudod a Vartonit?" arguments=()
     (cd "$folder" && XDG_CURRENT_DESKTOP=$desktop QT_QPA_PLATFORM=xcb exec strace -f -qq -o "$log.trace" \
-        -e signal=none -e trace="$calls" "$tudod" --choose-folder) >"$log.out" 2>"$log.err" &
+        -e signal=none -e trace="$calls" "$tudod" "${arguments[@]}") >"$log.out" 2>"$log.err" &
     traced=$!
     app=""
     eventually 20 sh -c "pgrep -P $traced >/dev/null" && app=$(pgrep -P "$traced" | head -n 1)
     chooser=""
     [ -n "$app" ] && eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q ." &&
         chooser=$(xdotool search --onlyvisible --pid "$app" | head -n 1)
-    if [ -z "$chooser" ] || [ "$(xdotool getwindowname "$chooser")" != "A kérdések mappája" ]; then
-        echo "no chooser" >&3
+    if [ -z "$chooser" ] || [ "$(xdotool getwindowname "$chooser")" != "$title" ]; then
+        echo "no window titled $title" >&3
         kill "$traced" 2>/dev/null
         exit 1
     fi
-    # Qt's GTK theme and GLib's main-context thread, or the case is not the
-    # one it is for.
-    grep -q libqgtk3 "/proc/$app/maps" || echo "no GTK platform theme" >&3
+    # The desktop's platform theme, or the case is not the one it is for.
+    grep -q "platformthemes/$theme" "/proc/$app/maps" || echo "no $theme platform theme" >&3
     grep -qx gmain /proc/"$app"/task/*/comm && echo "# GLib's thread runs" >>"$log.services"
     sleep 0.5
-    if [ "$action" = cancel ]; then
+    if [ "$action" = plain ]; then
+        kill "$app"
+    elif [ "$action" = cancel ]; then
         xdotool key Escape
         eventually 20 sh -c "! kill -0 $app" || echo "the program did not end on Cancel" >&3
     else
@@ -82,6 +94,9 @@ fi
 
 tudod=$(realpath "$1")
 examples=$(realpath "$2")
+shift 2
+desktops=("$@")
+[ ${#desktops[@]} -gt 0 ] || desktops=(GNOME XFCE)
 # shellcheck source-path=SCRIPTDIR source=xsession.sh
 source "$(dirname "$0")/xsession.sh"
 # shellcheck source-path=SCRIPTDIR source=checks.sh
@@ -89,9 +104,14 @@ source "$(dirname "$0")/checks.sh"
 for tool in dbus-run-session gdbus gsettings strace; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
 done
-if [ ! -e /usr/share/dbus-1/services/ca.desrt.dconf.service ] ||
-    ! find /usr/lib -path '*qt6/plugins/platformthemes/libqgtk3.so' | grep -q .; then
+# platform_theme NAME: Qt 6's platform theme of that name is installed.
+platform_theme() { find /usr/lib -path "*qt6/plugins/platformthemes/$1.so" | grep -q .; }
+if [ ! -e /usr/share/dbus-1/services/ca.desrt.dconf.service ] || ! platform_theme libqgtk3; then
     echo "dconf-service or qt6-gtk-platformtheme is missing: run scripts/install-deps.sh" >&2
+    exit 1
+fi
+if [[ " ${desktops[*]} " == *" KDE "* ]] && ! platform_theme KDEPlasmaPlatformTheme6; then
+    echo "Plasma 6's platform theme is missing: apt-get install plasma-integration (Debian 13)" >&2
     exit 1
 fi
 start_session 1024x768
@@ -99,8 +119,10 @@ folder=$session_dir/questions
 mkdir -p "$folder"
 cp "$examples"/*.txt "$folder"
 
-for desktop in GNOME XFCE; do
-    for action in cancel choose; do
+for desktop in "${desktops[@]}"; do
+    actions=(cancel choose)
+    [ "$desktop" = KDE ] && actions=(plain "${actions[@]}")
+    for action in "${actions[@]}"; do
         home=$session_dir/$desktop-$action-home
         runtime=$session_dir/$desktop-$action-runtime
         mkdir -p "$home" "$runtime"
@@ -111,8 +133,11 @@ for desktop in GNOME XFCE; do
         status=$?
         said=$(cat "$log.said" 2>/dev/null)
         [ -n "$said" ] && printf '%s\n' "$said" | sed 's/^/# /'
-        what="the chooser cancelled"
-        [ "$action" = choose ] && what="a folder chosen and drilled"
+        case $action in
+        plain) what="the plain start" ;;
+        cancel) what="the chooser cancelled" ;;
+        choose) what="a folder chosen and drilled" ;;
+        esac
         check "$desktop, $what: nothing written or printed" test "$status" -eq 0 -a -z "$said"
     done
 done

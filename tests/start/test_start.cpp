@@ -217,7 +217,8 @@ void reportWindow()
                     std::printf("list once saved:%s\n", listedIn(*names).c_str());
                 }
                 if (hooks.confinement)
-                    std::printf("threads when confined: %d\n", tudod::processConfinement().threads);
+                    std::printf("threads when confined: %d; Mesa's shader cache off: %s\n",
+                                tudod::processConfinement().threads, orUnset(std::getenv("MESA_SHADER_CACHE_DISABLE")));
                 std::fflush(stdout);
                 if (hooks.faultOnceUp == Hooks::Fault::QtsFatalMessage)
                     qFatal("a fault once the window is up");
@@ -957,15 +958,11 @@ TEST_F(StartTest, QtsChooserIsOneToReadWith)
 #endif
 
 // The process confines itself before Qt, GLib, D-Bus or the folder thread
-// start a thread: one restriction then holds for every thread it has.
+// start a thread: one restriction then holds for every thread it has. Mesa,
+// which could no longer write its shader cache, is told to keep none,
+// unless the learner said otherwise.
 TEST_F(StartTest, ConfinedBeforeItsFirstThread)
 {
-    Start how = offscreen({"kerdesek"});
-    how.hooks.confinement = true;
-    const Outcome outcome = start(how);
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    if (outcome.out == kWindowInKerdesek + "threads when confined: 0\n")
-        GTEST_SKIP() << "this kernel has no Landlock";
 #ifdef __SANITIZE_THREAD__
     // ThreadSanitizer's run time has a thread of its own before the
     // program's first instruction.
@@ -973,7 +970,22 @@ TEST_F(StartTest, ConfinedBeforeItsFirstThread)
 #else
     const std::string threads = "1";
 #endif
-    EXPECT_EQ(outcome.out, kWindowInKerdesek + "threads when confined: " + threads + "\n");
+    for (const char* learners : {static_cast<const char*>(nullptr), "false"}) {
+        SCOPED_TRACE(learners != nullptr ? learners : "not set");
+        Start how = offscreen({"kerdesek"});
+        how.hooks.confinement = true;
+        if (learners != nullptr)
+            how.environment = {{"MESA_SHADER_CACHE_DISABLE", learners}};
+        else
+            how.unset = {"MESA_SHADER_CACHE_DISABLE"};
+        const Outcome outcome = start(how);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        if (outcome.out.find("threads when confined: 0;") != std::string::npos)
+            GTEST_SKIP() << "this kernel has no Landlock";
+        EXPECT_EQ(outcome.out,
+                  kWindowInKerdesek + "threads when confined: " + threads
+                      + "; Mesa's shader cache off: " + (learners != nullptr ? learners : "true") + "\n");
+    }
 }
 
 // Once the window is up, a fault ends the program as an abort, as a
