@@ -1,7 +1,8 @@
 // The drill's rules: the folder's listing, drill start, posing a question,
 // the countdown tick, the crib reveal and judging. Each method is the body
-// of the window handler of the same name; errors leave it as exceptions
-// (drill::Error) for the window's error box. The listing, posing and the
+// of the window handler of the same name, listFolder() that of the window's
+// first showing; errors leave it as exceptions (drill::Error) for the
+// window's error box. The listing, posing and the
 // reveal read through Reads: what comes before the read happens at once,
 // the rest once the bytes are there. While a read is pending, the clicks
 // that would start another read or judge what it reads are dropped, and
