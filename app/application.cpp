@@ -390,11 +390,11 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     if (mode == RunMode::QuitAfterFirstActivation) {
         // Once drill start has run and the folder's names are in the list.
         const auto quitWhenStarted = [&window] {
-            if (window.hasActivated() && !window.isReading())
+            if (window.hasActivated() && window.drill().listings().listed())
                 QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
         };
         QObject::connect(&window, &TForm1::firstActivated, &app, quitWhenStarted);
-        QObject::connect(&window, &TForm1::fileListFilled, &app, quitWhenStarted);
+        window.drill().listings().whenListed(quitWhenStarted);
     }
     if (mode == RunMode::QuitOnceShown) {
         QObject::connect(&window, &TForm1::firstActivated, &app,

@@ -12,10 +12,10 @@
 #include "drill/folder_changes.h"
 #include "drill/folder_watch.h"
 #include "drill/following.h"
+#include "drill/listings.h"
 #include "drill/question_file.h"
 #include "drill/rules.h"
 #include "drill/state.h"
-#include "ui/folder_follower.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -219,7 +219,7 @@ int childReveal(int argc, char** argv, bool floor)
     QApplication::processEvents();
     // A read finishes as an event of its own once it takes a while.
     const auto settle = [&form] {
-        while (form.isReading())
+        while (form.drill().reading())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
     form.feltesz("crib.txt");
@@ -293,9 +293,10 @@ int childBurst(int argc, char** argv, int count)
     form.show();
     const auto* list = form.findChild<QListView*>(QStringLiteral("FileListBox1"));
     // The first listing, which sets the watch, in.
-    while (form.follower() == nullptr || form.follower()->listings() == 0 || form.follower()->busy())
+    const drill::Listings& listings = form.drill().listings();
+    while (listings.followListings() == 0 || listings.pending())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const int listingsBefore = form.follower()->listings();
+    const int listingsBefore = listings.followListings();
     QElapsedTimer sinceTick;
     qint64 longest = 0;
     QTimer tick;
@@ -308,11 +309,11 @@ int childBurst(int argc, char** argv, int count)
     std::thread writer([count] { makeFiles(".", count); });
     sinceTick.start();
     tick.start();
-    while (list->model()->rowCount() < count || form.follower()->busy())
+    while (list->model()->rowCount() < count || listings.pending())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     tick.stop();
     writer.join();
-    std::printf("%.3f %d\n", static_cast<double>(longest) / 1e6, form.follower()->listings() - listingsBefore);
+    std::printf("%.3f %d\n", static_cast<double>(longest) / 1e6, listings.followListings() - listingsBefore);
     return 0;
 }
 

@@ -53,7 +53,7 @@ void Reads::finished(Id id, std::exception_ptr failure)
 
 std::optional<Reads::Kind> Reads::leave()
 {
-    if (!current_ || current_->finishing || current_->kind == Kind::Window)
+    if (!current_ || current_->finishing || current_->kind == Kind::Listing)
         return std::nullopt;
     const Kind kind = current_->kind;
     left_.insert(current_->id);

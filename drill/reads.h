@@ -29,8 +29,8 @@ public:
     using Finish = std::function<void(std::exception_ptr failure)>;
 
     // What a read is for. The learner may leave a pose or a reveal; the
-    // window's own reads (the folder's listing) are not theirs to leave.
-    enum class Kind { Window, Pose, Reveal };
+    // folder's listings are the drill's own, not theirs to leave.
+    enum class Kind { Listing, Pose, Reveal };
 
     // Reads left behind that may still hold a file open: past these, no
     // other is started, so that a hung share piles up no more threads.
@@ -42,8 +42,10 @@ public:
     // runs, while another read is pending. With kMostLeftBehind reads left
     // behind, the finish runs at once with "Too many open files", as for a
     // read that failed, and no read starts.
-    bool start(Read read, Finish finish, Kind kind = Kind::Window);
+    bool start(Read read, Finish finish, Kind kind = Kind::Listing);
     bool pending() const { return current_.has_value(); }
+    // What the pending read is for; none while none is.
+    std::optional<Kind> pendingKind() const { return current_ ? std::optional(current_->kind) : std::nullopt; }
 
     // Leaves the pending pose or reveal: its finish never runs, and its
     // read, if it ever returns, changes nothing. Nothing for a read that

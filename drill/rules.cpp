@@ -40,11 +40,16 @@ Drill::Opener Drill::always(Open open)
     return [open = std::move(open)] { return open; };
 }
 
-Drill::Drill(DrillState& state, WindowOps& window, SeedClock seedClock, Opener opener, Reads* reads)
+Drill::Drill(DrillState& state, WindowOps& window, SeedClock seedClock, Opener opener, Reads* reads, PendingNames names)
     : state_(state), window_(window), seedClock_(std::move(seedClock)),
       opener_(opener ? std::move(opener) : openerIn(std::make_shared<QuestionFolder>(QuestionFolder::Working{}))),
-      reads_(reads != nullptr ? *reads : immediateReads_)
+      reads_(reads != nullptr ? *reads : immediateReads_), listings_(window, reads_, std::move(names))
 {
+}
+
+void Drill::listFolder()
+{
+    listings_.listAtStart();
 }
 
 void Drill::FormActivate()

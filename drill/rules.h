@@ -1,15 +1,19 @@
-// The drill's rules: drill start, posing a question, the countdown tick, the
-// crib reveal and judging. Each method is the body of the window handler of
-// the same name; errors leave it as exceptions (drill::Error) for the
-// window's error box. Posing and the reveal read their file through Reads:
-// what comes before the read happens at the click, the rest once the bytes
-// are there. While a read is pending, the clicks that would start another
-// read or judge what it reads are dropped, and leaveRead() (Esc) leaves
-// it. The crib pane's zoom (Memo2DblClick) has no rule here: it only moves
-// a control, and is the window's alone.
+// The drill's rules: the folder's listing, drill start, posing a question,
+// the countdown tick, the crib reveal and judging. Each method is the body
+// of the window handler of the same name, listFolder() that of the window's
+// first showing; errors leave it as exceptions (drill::Error) for the
+// window's error box. The listing, posing and the
+// reveal read through Reads: what comes before the read happens at once,
+// the rest once the bytes are there. While a read is pending, the clicks
+// that would start another read or judge what it reads are dropped, and
+// leaveRead() (Esc) leaves a pose or a reveal. The crib pane's zoom
+// (Memo2DblClick) has no rule here: it only moves a control, and is the
+// window's alone.
 #pragma once
 
+#include "drill/file_list.h"
 #include "drill/folder.h"
+#include "drill/listings.h"
 #include "drill/question_file.h"
 #include "drill/reads.h"
 #include "drill/state.h"
@@ -60,10 +64,14 @@ public:
 
     // The reads run where reads puts them; without one, at once, inside the
     // handler, and a handler's error comes out of it. Without an opener, the
-    // files open in the working folder.
+    // files open in the working folder. names are the start's, as Listings
+    // takes them.
     Drill(DrillState& state, WindowOps& window, SeedClock seedClock = millisecondsSinceMidnightUtc,
-          Opener opener = nullptr, Reads* reads = nullptr);
+          Opener opener = nullptr, Reads* reads = nullptr, PendingNames names = {});
 
+    // Lists the folder into the list, when the window is first shown; the
+    // window asks nothing more of the start's names.
+    void listFolder();
     void FormActivate();
     void ScrollBar1Change();
     void feltesz(const std::string& fileName);
@@ -78,6 +86,14 @@ public:
     // reveal left stands as one whose read failed at once, with no error.
     void leaveRead();
 
+    // Whether a read of the drill's is pending: the start's listing, a pose
+    // or a reveal.
+    bool reading() const { return reads_.pending(); }
+    // The folder's listings, for the window to follow the folder with and
+    // to hear when the start's names are in.
+    Listings& listings() { return listings_; }
+    const Listings& listings() const { return listings_; }
+
 private:
     // Poses from fileName; nameBefore is QuestionFileName as it was before
     // the click, for a pose that is left.
@@ -91,6 +107,7 @@ private:
     Opener opener_;
     ImmediateReads immediateReads_;
     Reads& reads_;
+    Listings listings_;
     std::mt19937 random_;
     // QuestionFileName before the pending pose's click.
     std::string nameBeforePose_;

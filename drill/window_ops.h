@@ -6,10 +6,13 @@
 // already decoded from the question file.
 #pragma once
 
+#include "drill/folder_changes.h"
 #include "drill/state.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace drill {
 
@@ -45,6 +48,14 @@ public:
     virtual int itemIndex() const = 0;
     // Throws ListIndexError when index names no item.
     virtual std::string itemName(int index) const = 0;
+    // The start's names, the list's first: in one go, as the list is empty.
+    virtual void fillList(std::vector<std::string> names) = 0;
+    // A later listing's changes, in the order they apply: rows inserted and
+    // removed, never the list made anew, so that the current name and the
+    // view's place stay. A window may take many rows in steps of the event
+    // loop's own; done runs once all are in, and the drill hands in no
+    // more changes before.
+    virtual void changeRows(std::vector<RowChange> changes, std::function<void()> done) = 0;
 
     // Switching a running timer on again keeps its rhythm.
     virtual void setTimerOn(bool on) = 0;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "drill/folder_watch.h"
+#include "drill/following.h"
 #include "tests/widget_fixture.h"
-#include "ui/folder_follower.h"
 
 #include <condition_variable>
 #include <fcntl.h>
@@ -86,7 +86,7 @@ private:
 };
 
 // The window shown, following the folder with the fake watch, its first
-// listing in; the watch stays the follower's.
+// listing in; the watch stays the window's.
 FakeWatch* follow(WidgetFixture& f, bool holdFirstListing = false)
 {
     auto watch = std::make_unique<FakeWatch>();
@@ -96,7 +96,7 @@ FakeWatch* follow(WidgetFixture& f, bool holdFirstListing = false)
                           std::make_shared<const drill::FileNameOrder>("C"));
     if (!f.showAndActivate())
         qFatal("the window did not show");
-    if (!holdFirstListing && !QTest::qWaitFor([&f] { return !f.form().follower()->busy(); }))
+    if (!holdFirstListing && !QTest::qWaitFor([&f] { return !f.form().drill().listings().pending(); }))
         qFatal("the first listing did not come in");
     return fake;
 }

@@ -4,7 +4,9 @@
 #include "drill/errors.h"
 #include "drill/window_ops.h"
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -88,6 +90,48 @@ public:
             throw drill::ListIndexError(index);
         return items[static_cast<std::size_t>(index)];
     }
+    void fillList(std::vector<std::string> names) override
+    {
+        changes.push_back("fill list" + spaced(names));
+        items = std::move(names);
+    }
+    // Rows go in at once; with holdRows, their done waits for rowsIn(), as
+    // a window's batches may.
+    bool holdRows = false;
+    void changeRows(std::vector<drill::RowChange> rows, std::function<void()> done) override
+    {
+        for (drill::RowChange& row : rows) {
+            const auto at = items.begin() + static_cast<std::ptrdiff_t>(row.row);
+            const int first = static_cast<int>(row.row);
+            if (row.kind == drill::RowChange::Kind::Insert) {
+                changes.push_back("insert at " + std::to_string(row.row) + spaced(row.names));
+                const int count = static_cast<int>(row.names.size());
+                items.insert(at, row.names.begin(), row.names.end());
+                if (current >= first)
+                    current += count;
+                continue;
+            }
+            changes.push_back("remove " + std::to_string(row.count) + " at " + std::to_string(row.row));
+            const int count = static_cast<int>(row.count);
+            items.erase(at, at + count);
+            // A current name that goes hands on to the next, or the one
+            // before it at the end, as a list view's does.
+            if (current >= first + count)
+                current -= count;
+            else if (current >= first)
+                current = std::min(first, itemCount() - 1);
+        }
+        if (holdRows)
+            rowsWaiting.push_back(std::move(done));
+        else
+            done();
+    }
+    std::vector<std::function<void()>> rowsWaiting;
+    void rowsIn()
+    {
+        for (const std::function<void()>& done : std::exchange(rowsWaiting, {}))
+            done();
+    }
     void setTimerOn(bool on) override
     {
         if (on && noTimers)
@@ -109,6 +153,14 @@ public:
         return answer;
     }
     drill::CribBounds cribPaneBounds() const override { return crib; }
+
+    static std::string spaced(const std::vector<std::string>& names)
+    {
+        std::string text;
+        for (const std::string& name : names)
+            text += " " + name;
+        return text;
+    }
 
     static std::string name(drill::Caption label)
     {

@@ -452,7 +452,7 @@ void TestAccessibility::aFollowedListSaysNothingOfItsChanges()
     WidgetFixture f(threeQuestions);
     FakeWatch* watch = follow(f);
     auto* list = f.child<QListView>("FileListBox1");
-    const auto followed = [&f] { return QTest::qWaitFor([&f] { return !f.form().follower()->busy(); }); };
+    const auto followed = [&f] { return QTest::qWaitFor([&f] { return !f.form().drill().listings().pending(); }); };
     const auto shows = [list](const char* first, int count) {
         return QTest::qWaitFor([=] {
             return list->model()->rowCount() == count

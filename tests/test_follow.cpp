@@ -1,8 +1,8 @@
 // The list following its folder, against a fake watch that the test drives
 // and a real folder whose files the test makes and removes.
+#include "drill/following.h"
 #include "tests/fake_watch.h"
 #include "tests/widget_fixture.h"
-#include "ui/folder_follower.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -35,7 +35,7 @@ void remove(const WidgetFixture& f, const QString& name)
 
 bool followed(WidgetFixture& f)
 {
-    return QTest::qWaitFor([&f] { return !f.form().follower()->busy(); }, 10000);
+    return QTest::qWaitFor([&f] { return !f.form().drill().listings().pending(); }, 10000);
 }
 
 void makeCurrent(QListView* list, const QString& name)
@@ -164,12 +164,12 @@ void TestFollow::manyNamesComeInBatches()
     for (int i = 0; i < 5000; ++i)
         write(f, QStringLiteral("n%1.txt").arg(i, 4, 10, QLatin1Char('0')));
     QSignalSpy inserts(list->model(), &QAbstractItemModel::rowsInserted);
-    const int listings = f.form().follower()->listings();
+    const int listings = f.form().drill().listings().followListings();
     // An overflowed queue lists the folder again whole.
     watch->tell({.overflowed = true});
     QVERIFY(followed(f) && QTest::qWaitFor([&] { return list->model()->rowCount() == 5001; }));
     QVERIFY(followed(f));
-    QCOMPARE(f.form().follower()->listings(), listings + 1);
+    QCOMPARE(f.form().drill().listings().followListings(), listings + 1);
     // In pieces, each a step of the loop's own.
     QVERIFY2(inserts.count() >= 5, qPrintable(QString::number(inserts.count())));
     QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("m.txt"));
@@ -183,25 +183,25 @@ void TestFollow::aListingPendingHoldsTheNextNotTheWindow()
     FakeWatch* watch = follow(f, true);
     auto* list = f.child<QListView>("FileListBox1");
     QVERIFY(QTest::qWaitFor([watch] { return watch->watches() == 1; }));
-    QVERIFY(f.form().follower()->busy());
+    QVERIFY(f.form().drill().listings().pending());
     write(f, QStringLiteral("b.txt"));
     for (int i = 0; i < 5; ++i) {
         watch->tell({.changed = true});
         QTest::qWait(50);
     }
     QTest::qWait(static_cast<int>(drill::Following::kLongest.count()) + 200);
-    QCOMPARE(f.form().follower()->listings(), 1);
+    QCOMPARE(f.form().drill().listings().followListings(), 1);
     // Poses go on meanwhile, and no click is dropped.
-    QVERIFY(!f.form().isReading());
+    QVERIFY(!f.form().drill().reading());
     f.form().Button1Click();
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task A"));
     // Once it is in, one listing more for what came meanwhile.
     watch->hold(false);
     QVERIFY(QTest::qWaitFor(
         [&] { return namesOf(list) == QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}); }));
-    QVERIFY(QTest::qWaitFor([&f] { return f.form().follower()->listings() == 2; }));
+    QVERIFY(QTest::qWaitFor([&f] { return f.form().drill().listings().followListings() == 2; }));
     QVERIFY(followed(f));
-    QCOMPARE(f.form().follower()->listings(), 2);
+    QCOMPARE(f.form().drill().listings().followListings(), 2);
     QVERIFY(f.errors().isEmpty());
 }
 

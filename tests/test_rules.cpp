@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <unistd.h>
 
@@ -769,6 +770,138 @@ TEST_F(SlowReads, PastTheReadsLeftBehindAPoseOrRevealFailsWithoutANewRead)
     EXPECT_EQ(reads.started, started + 1);
     reads.run();
     EXPECT_EQ(window.task, "Task");
+}
+
+// --- the folder's listings ---
+
+// A drill whose start's names come when the test gives them, and whose
+// followed folder, the test's own, is listed when the test runs it.
+class FolderListings : public Rules {
+protected:
+    DrivenReads reads;
+    DrivenReads followReads;
+    std::promise<std::vector<std::string>> names;
+    drill::Drill listing{state,
+                         window,
+                         [] { return 1u; },
+                         drill::Drill::always([](const std::string& name) -> std::unique_ptr<drill::ByteSource> {
+                             return std::make_unique<MemorySource>("Task of " + name + "\r\n");
+                         }),
+                         &reads,
+                         names.get_future()};
+
+    // Followed with no watch: listed at the start's names and when the
+    // learner comes back.
+    void follow()
+    {
+        listing.listings().follow({.folder = drill::HeldFolder::working(),
+                                   .watch = nullptr,
+                                   .order = std::make_shared<const drill::FileNameOrder>("C"),
+                                   .reads = &followReads,
+                                   .wakeIn = [](drill::Listings::Clock::duration) {}});
+    }
+};
+
+TEST_F(FolderListings, TheStartsNamesFillTheListOnceSayingNothing)
+{
+    int heard = 0;
+    listing.listings().whenListed([&heard] { ++heard; });
+    listing.listFolder();
+    EXPECT_TRUE(listing.reading());
+    EXPECT_TRUE(listing.listings().pending());
+    EXPECT_EQ(heard, 0);
+    names.set_value({"a.txt", "b.txt"});
+    EXPECT_EQ(told([&] { reads.run(); }), "-");
+    EXPECT_EQ(window.changes, std::vector<std::string>{"fill list a.txt b.txt"});
+    EXPECT_EQ(window.items, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_TRUE(listing.listings().listed());
+    EXPECT_FALSE(listing.reading());
+    EXPECT_FALSE(listing.listings().pending());
+    EXPECT_EQ(heard, 1);
+    // Filled once and never again; a hook asked for later runs at once.
+    listing.listFolder();
+    EXPECT_EQ(reads.started, 1);
+    listing.listings().whenListed([&heard] { ++heard; });
+    EXPECT_EQ(heard, 2);
+}
+
+TEST_F(FolderListings, APoseWaitsForTheStartsNamesWhichEscDoesNotLeave)
+{
+    listing.listFolder();
+    // Drill start comes before the names do.
+    listing.FormActivate();
+    window.changes.clear();
+    // An empty list would fail the pose; the click is dropped instead.
+    EXPECT_EQ(told([&] {
+                  listing.Button1Click();
+                  listing.FileListBox1DblClick();
+              }),
+              "-");
+    listing.leaveRead();
+    EXPECT_TRUE(listing.reading());
+    EXPECT_EQ(reads.started, 1);
+    EXPECT_EQ(reads.leftBehind(), 0u);
+    EXPECT_EQ(state.QuestionFileName, "");
+    EXPECT_TRUE(window.changes.empty());
+    names.set_value({"a.txt"});
+    reads.run();
+    listing.Button1Click();
+    reads.run();
+    EXPECT_EQ(window.task, "Task of a.txt");
+}
+
+TEST_F(FolderListings, AFailedStartListingGoesToTheErrorBoxWithTheListEmpty)
+{
+    bool heard = false;
+    listing.listings().whenListed([&heard] { heard = true; });
+    listing.listFolder();
+    names.set_exception(std::make_exception_ptr(drill::FolderError(ENOENT)));
+    EXPECT_EQ(told([&] { reads.run(); }), "- (File not found)");
+    EXPECT_TRUE(window.changes.empty());
+    EXPECT_TRUE(window.items.empty());
+    EXPECT_TRUE(heard);
+    EXPECT_TRUE(listing.listings().listed());
+    EXPECT_FALSE(listing.reading());
+}
+
+TEST_F(FolderListings, AFollowedListingHoldsNoPoseAndWhatComesMeanwhileWaitsForIt)
+{
+    dir.write("a.txt", "x");
+    follow();
+    listing.listFolder();
+    names.set_value({"a.txt"});
+    reads.run();
+    // The followed folder's first listing, which hangs.
+    ASSERT_EQ(followReads.started, 1);
+    EXPECT_TRUE(listing.listings().pending());
+    EXPECT_FALSE(listing.reading());
+    listing.Button1Click();
+    reads.run();
+    EXPECT_EQ(window.task, "Task of a.txt");
+    // Not the learner's to leave, and the learner's return waits for it.
+    listing.leaveRead();
+    listing.listings().cameBack();
+    EXPECT_EQ(followReads.started, 1);
+    EXPECT_EQ(followReads.leftBehind(), 0u);
+    followReads.run();
+    // In, with nothing changed: the return's listing follows at once.
+    ASSERT_EQ(followReads.started, 2);
+    dir.write("b.txt", "x");
+    window.holdRows = true;
+    EXPECT_EQ(told([&] { followReads.run(); }), "-");
+    EXPECT_EQ(window.changes, std::vector<std::string>{"insert at 1 b.txt"});
+    // Pending until its rows are all in: another return waits for them.
+    EXPECT_TRUE(listing.listings().pending());
+    listing.listings().cameBack();
+    EXPECT_EQ(followReads.started, 2);
+    window.rowsIn();
+    EXPECT_EQ(followReads.started, 3);
+    EXPECT_EQ(reads.started, 2);
+    // The list's names are those the drill poses from.
+    window.current = 1;
+    listing.FileListBox1DblClick();
+    reads.run();
+    EXPECT_EQ(window.task, "Task of b.txt");
 }
 
 // --- how much a reveal shows ---

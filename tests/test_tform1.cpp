@@ -69,6 +69,7 @@ private Q_SLOTS:
     void fileList();
     void fileListWithoutAThread();
     void folderThreadsErrorGoesToTheHandler();
+    void aSlowStartListingIsToldAsTheFoldersAndHoldsThePose();
     void doubleClickPosesThatFile();
     void longTaskShowsItsBeginning();
     void byteOrderMarkIsDropped_data();
@@ -475,6 +476,37 @@ void TestTForm1::folderThreadsErrorGoesToTheHandler()
     QCOMPARE(form.findChild<QListView*>(QStringLiteral("FileListBox1"))->model()->rowCount(), 0);
 }
 
+// The start's names late, as from a share: the folder's notice and the busy
+// pointer once it has taken 500 ms, and a pose meanwhile dropped, not failed
+// on the empty list.
+void TestTForm1::aSlowStartListingIsToldAsTheFoldersAndHoldsThePose()
+{
+    std::promise<std::vector<std::string>> late;
+    drill::DrillState state;
+    QStringList errors;
+    TForm1 form(
+        state, [&errors](QWidget*, const std::exception& e) { errors << QString::fromUtf8(e.what()); },
+        late.get_future());
+    DrivenAlarm clock;
+    form.reads().setAlarm(clock.alarm());
+    form.setReadGrace(std::chrono::milliseconds(0));
+    form.show();
+    clock.advanceTo(std::chrono::milliseconds(600));
+    const QCursor* cursor = QApplication::overrideCursor();
+    QVERIFY(cursor != nullptr && cursor->shape() == Qt::BusyCursor);
+    const auto* notice = form.findChild<accessibility::Notice*>(QStringLiteral("ReadingNotice"));
+    QCOMPARE(notice->text(), QStringLiteral(u"Olvasom a mappát…"));
+    form.Button1Click();
+    QVERIFY(errors.isEmpty());
+    QVERIFY(!form.drill().listings().listed());
+    late.set_value({"a.txt"});
+    QTRY_VERIFY(form.drill().listings().listed());
+    QVERIFY(!form.drill().reading());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(form.findChild<QListView*>(QStringLiteral("FileListBox1"))->model()->rowCount(), 1);
+    QVERIFY(errors.isEmpty());
+}
+
 void TestTForm1::doubleClickPosesThatFile()
 {
     WidgetFixture f(threeQuestions);
@@ -694,7 +726,7 @@ void TestTForm1::typingAfterAPosesClickIsKept()
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral(u"é"));
     QApplication::sendEvent(memo1, &commit);
-    QTRY_VERIFY(!f.form().isReading());
+    QTRY_VERIFY(!f.form().drill().reading());
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task A"));
     QCOMPARE(memo1->toPlainText(), QStringLiteral(u"abcé"));
     QVERIFY(f.errors().isEmpty());
@@ -702,7 +734,7 @@ void TestTForm1::typingAfterAPosesClickIsKept()
     QVERIFY(QFile::remove(f.folder() + QStringLiteral("/b.txt")));
     doubleClickRow(f.form(), 1);
     QTest::keyClicks(memo1, QStringLiteral(" more"));
-    QTRY_VERIFY(!f.form().isReading());
+    QTRY_VERIFY(!f.form().drill().reading());
     QCOMPARE(f.errors(), QStringList{QStringLiteral("File not found")});
     QCOMPARE(memo1->toPlainText(), QStringLiteral(u"abcé more"));
 }
@@ -731,9 +763,9 @@ void TestTForm1::escLeavesAPendingRead()
     bool finished = false;
     f.form().reads().start(
         held.read(), [&finished](std::exception_ptr) { finished = true; }, drill::Reads::Kind::Reveal);
-    QVERIFY(f.form().isReading());
+    QVERIFY(f.form().drill().reading());
     QTest::keyClick(memo1, Qt::Key_Escape);
-    QVERIFY(!f.form().isReading());
+    QVERIFY(!f.form().drill().reading());
     for (const QShortcut* shortcut : f.form().findChildren<QShortcut*>())
         QVERIFY(!shortcut->isEnabled());
     held.release.set_value();
@@ -768,7 +800,7 @@ void TestTForm1::readingIsToldOnlyOnceAReadHasTaken500ms()
     QCOMPARE(cursor != nullptr && cursor->shape() == Qt::BusyCursor, told);
     QCOMPARE(notice->text(), told ? QStringLiteral(u"Olvasom a fájlt… Esc: mégse") : QString());
     held.release.set_value();
-    QTRY_VERIFY(!f.form().isReading());
+    QTRY_VERIFY(!f.form().drill().reading());
     clock.advanceTo(std::chrono::seconds(1));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(notice->text(), told ? QStringLiteral(u"Olvasom a fájlt… Esc: mégse") : QString());
@@ -1012,14 +1044,14 @@ void TestTForm1::aLongCribIsShownInStepsThatTakeNoTyping()
     auto* notice = f.form().findChild<accessibility::Notice*>(QStringLiteral("CribNotice"));
     doubleClickRow(f.form(), 0);
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
-    QVERIFY(f.form().isReading());
+    QVERIFY(f.form().drill().reading());
     QVERIFY(!memo2->toPlainText().isEmpty());
     QCOMPARE(notice->text(), QString());
     memo2->setFocus();
     QTest::keyClicks(memo2, QStringLiteral("typed"));
     // Dropped: no confirm box opens.
     QTest::mouseClick(f.child("Button3"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.form().isReading(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().drill().reading(), 30000);
     QString whole = QString::fromLatin1(crib);
     whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QCOMPARE(memo2->toPlainText(), whole);
@@ -1039,7 +1071,7 @@ void TestTForm1::aLineLongerThanAStepStaysOneWholeLine()
     auto* memo2 = f.child<QPlainTextEdit>("Memo2");
     doubleClickRow(f.form(), 0);
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.form().isReading(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().drill().reading(), 30000);
     QCOMPARE(memo2->document()->blockCount(), 3);
     QCOMPARE(memo2->document()->firstBlock().text(), QString::fromUtf8(line));
     QCOMPARE(memo2->document()->firstBlock().next().text(), QStringLiteral("next"));
@@ -1071,10 +1103,10 @@ void TestTForm1::wrapIsChosenOnceForTheWholeCrib()
     auto* memo2 = f.child<QPlainTextEdit>("Memo2");
     doubleClickRow(f.form(), 0);
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
-    QVERIFY(f.form().isReading());
+    QVERIFY(f.form().drill().reading());
     const QTextOption::WrapMode mode = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
     QCOMPARE(memo2->wordWrapMode(), mode);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.form().isReading(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().drill().reading(), 30000);
     QCOMPARE(memo2->wordWrapMode(), mode);
     // The pane's last line is the empty one after the last line break.
     QCOMPARE(memo2->document()->lastBlock().previous().text(), QString::fromUtf8(lastLine));

@@ -40,7 +40,7 @@ public:
     void setGrace(std::chrono::milliseconds grace) { grace_ = grace; }
     void setAlarm(Alarm alarm) { alarm_ = std::move(alarm); }
 
-    // Reads of the window's own in the background, such as a followed
+    // Reads of the drill's own in the background, such as a followed
     // folder's listing: start() never waits, and no pointer turns busy and
     // no slow() is sent however long one takes. Their own instance, so that
     // they hold no click and are none of the learner's reads left behind.

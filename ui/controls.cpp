@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int kItemHeight = 13;
 constexpr int kItemIndent = 2;
+// A change of many rows goes in as pieces of this many.
+constexpr std::size_t kPieceRows = 1000;
 
 } // namespace
 
@@ -200,6 +203,55 @@ void FileListBox::changeRows(std::vector<drill::RowChange> changes)
     executeDelayedItemsLayout();
     if (topIndex.isValid() && names->rowCount() > 0)
         scrollTo(names->index(static_cast<int>(std::min<std::size_t>(top, names->rowCount() - 1))), PositionAtTop);
+}
+
+void FileListBox::changeRowsInBatches(std::vector<drill::RowChange> changes, std::function<void()> done)
+{
+    // Those handed in while others come go in after them, at their step.
+    const bool idle = coming_.empty();
+    coming_.insert(coming_.end(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+    whenIn_.push_back(std::move(done));
+    if (idle)
+        changeNextBatch();
+}
+
+void FileListBox::changeNextBatch()
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<drill::RowChange> batch;
+    std::size_t rows = 0;
+    // Pieces until the batch has taken its time; a layout of the list
+    // comes with every batch, so each takes a fair number of rows.
+    while (!coming_.empty() && rows < kPieceRows) {
+        drill::RowChange& change = coming_.front();
+        const std::size_t room = kPieceRows - rows;
+        if (change.kind == drill::RowChange::Kind::Insert && change.names.size() > room) {
+            std::vector<std::string> piece(
+                std::make_move_iterator(change.names.begin()),
+                std::make_move_iterator(change.names.begin() + static_cast<std::ptrdiff_t>(room)));
+            change.names.erase(change.names.begin(), change.names.begin() + static_cast<std::ptrdiff_t>(room));
+            batch.push_back({drill::RowChange::Kind::Insert, change.row, 0, std::move(piece)});
+            change.row += room;
+            rows += room;
+        } else if (change.kind == drill::RowChange::Kind::Remove && change.count > room) {
+            batch.push_back({drill::RowChange::Kind::Remove, change.row, room, {}});
+            change.count -= room;
+            rows += room;
+        } else {
+            rows += change.kind == drill::RowChange::Kind::Insert ? change.names.size() : change.count;
+            batch.push_back(std::move(change));
+            coming_.pop_front();
+        }
+        if (std::chrono::steady_clock::now() - start > kBatch)
+            break;
+    }
+    changeRows(std::move(batch));
+    if (!coming_.empty()) {
+        QTimer::singleShot(0, this, &FileListBox::changeNextBatch);
+        return;
+    }
+    for (const std::function<void()>& done : std::exchange(whenIn_, {}))
+        done();
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event)

@@ -11,6 +11,9 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -127,6 +130,12 @@ public:
     // current name goes, the next one becomes current, the one before it
     // at the end (the list allows one selected name).
     void changeRows(std::vector<drill::RowChange> changes);
+    // The same, a batch at a time, each a step of the event loop's own that
+    // holds it for about kBatch: a layout of the list comes with every
+    // batch. done runs once all are in.
+    void changeRowsInBatches(std::vector<drill::RowChange> changes, std::function<void()> done);
+
+    static constexpr std::chrono::milliseconds kBatch{20};
 
 Q_SIGNALS:
     // Not Qt's doubleClicked(const QModelIndex&), which a double-click on
@@ -144,6 +153,12 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // With no name to mark, the focus is shown round the whole list.
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void changeNextBatch();
+
+    std::deque<drill::RowChange> coming_;
+    std::vector<std::function<void()>> whenIn_;
 };
 
 // A scroll bar that shows when it has the focus, with the outline of the

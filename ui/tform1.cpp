@@ -90,8 +90,8 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       state_(state), reads_([this](const std::function<void()>& step) { guarded(step); }),
       drill_(state, *this, drill::millisecondsSinceMidnightUtc,
-             folder ? drill::Drill::openerIn(std::move(folder)) : drill::Drill::Opener(), &reads_),
-      onError_(std::move(onError)), pendingNames_(std::move(names))
+             folder ? drill::Drill::openerIn(std::move(folder)) : drill::Drill::Opener(), &reads_, std::move(names)),
+      onError_(std::move(onError))
 {
     // Before anything that Qt tells a screen reader of: Qt 6.8 makes and
     // keeps the window's interface at its first change (the title), even
@@ -326,51 +326,25 @@ void TForm1::Memo2DblClick()
     horizontal->setValue(left);
 }
 
-void TForm1::fillFileList()
-{
-    if (listFilled_)
-        return;
-    listFilled_ = true;
-    if (!pendingNames_.valid())
-        pendingNames_ = drill::readFolderAhead();
-    // Shared, as a read is copied; the folder thread's names, or its
-    // exception, come out of it on the read's thread.
-    auto pending = std::make_shared<drill::PendingNames>(std::move(pendingNames_));
-    auto names = std::make_shared<std::vector<std::string>>();
-    listing_ = true;
-    reads_.start([pending, names] { *names = pending->get(); },
-                 [this, names](std::exception_ptr failure) {
-                     listing_ = false;
-                     if (failure) {
-                         Q_EMIT fileListFilled();
-                         std::rethrow_exception(failure);
-                     }
-                     fileNames_->setNames(std::move(*names));
-                     Q_EMIT fileListFilled();
-                 });
-}
-
 void TForm1::followFolder(drill::HeldFolder folder, std::unique_ptr<drill::FolderWatch> watch,
                           std::shared_ptr<const drill::FileNameOrder> order)
 {
     if (follower_ != nullptr)
         return;
-    follower_ = new FolderFollower(FileListBox1, std::move(folder), std::move(watch), std::move(order), this);
-    if (listFilled_ && !listing_)
-        follower_->start();
-    else
-        connect(this, &TForm1::fileListFilled, follower_, &FolderFollower::start, Qt::SingleShotConnection);
+    follower_ = new FolderFollower(drill_.listings(), std::move(folder), std::move(watch), std::move(order), this);
 }
 
 void TForm1::tellReading()
 {
-    tell(readingNotice_, listing_ ? captions::kReadingFolder : captions::kReadingFile);
+    const bool listing = reads_.pendingKind() == drill::Reads::Kind::Listing;
+    tell(readingNotice_, listing ? captions::kReadingFolder : captions::kReadingFile);
 }
 
 void TForm1::showEvent(QShowEvent* event)
 {
-    // The folder thread's exception comes out here, from its result.
-    guarded([this] { fillFileList(); });
+    // Once only; the folder thread's exception comes out here, from its
+    // result, when it has one already.
+    guarded([this] { drill_.listFolder(); });
     if (!centred_) {
         centred_ = true;
         centreNowAndWhenFramed(this);
@@ -507,6 +481,16 @@ std::string TForm1::itemName(int index) const
     if (index < 0 || static_cast<std::size_t>(index) >= names.size())
         throw drill::ListIndexError(index);
     return names[static_cast<std::size_t>(index)];
+}
+
+void TForm1::fillList(std::vector<std::string> names)
+{
+    fileNames_->setNames(std::move(names));
+}
+
+void TForm1::changeRows(std::vector<drill::RowChange> changes, std::function<void()> done)
+{
+    FileListBox1->changeRowsInBatches(std::move(changes), std::move(done));
 }
 
 void TForm1::setTimerOn(bool on)

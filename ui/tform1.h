@@ -1,8 +1,9 @@
 // The drill window.
 //
 // How the program is put together:
-//   drill/  the rules, the question files, the folder's list (read ahead
-//           on a thread of its own) and the drill state, free of Qt; the
+//   drill/  the rules, the question files, the folder's listings (the
+//           start's read ahead on a thread of its own, and with --follow
+//           those after each change) and the drill state, free of Qt; the
 //           rules reach the window only through drill::WindowOps.
 //   ui/     TForm1: the controls with their places, captions and fonts, the
 //           WindowOps on top of them, and one handler per bound event;
@@ -12,8 +13,8 @@
 //           controls read through a screen reader (accessibility.h) and
 //           what it is told as the drill shows something new (notices.h),
 //           the keeper that undoes a maximize from a Wayland title bar
-//           (unmaximized.h), and with --follow the list following its
-//           folder (folder_follower.h).
+//           (unmaximized.h), and with --follow what tells the drill of its
+//           folder's changes (folder_follower.h).
 //   app/    main: the command line and the folder chooser, the application
 //           and its title, where the window opens and Qt's messages until
 //           it does (display.h), the words on the terminal in the learner's
@@ -76,9 +77,10 @@ public:
 
     // A folder of thousands of questions is read while Qt starts up, so the
     // application starts the read before it makes the QApplication. names
-    // is drill::readFolderAhead()'s, or drill::PendingNames() for the window
-    // to read the current folder itself when first shown. The question files
-    // open in folder, by default in the working folder of each read.
+    // is drill::readFolderAhead()'s, or drill::PendingNames() for the drill
+    // to read the current folder itself; the drill lists them when the
+    // window is first shown. The question files open in folder, by default
+    // in the working folder of each read.
     TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNames names,
            std::shared_ptr<const drill::QuestionFolder> folder = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
@@ -99,35 +101,31 @@ public:
 
     // Follows the folder once the start's names are in the list: what
     // changes in it comes into the list. watch may be none, and then the
-    // folder is listed again only when the learner comes back to the program.
+    // folder is listed again only when the learner comes back to the
+    // program. Only once.
     void followFolder(drill::HeldFolder folder, std::unique_ptr<drill::FolderWatch> watch,
                       std::shared_ptr<const drill::FileNameOrder> order);
 
     // Test hooks: the program itself asks none of them.
     QTimer* timer() const { return Timer1; }
     bool hasActivated() const;
-    bool isReading() const { return reads_.pending(); }
-    FolderFollower* follower() const { return follower_; }
     // How long a click waits for its read before the window goes on.
     void setReadGrace(std::chrono::milliseconds grace) { reads_.setGrace(grace); }
     // The window's reads, for a test to start one that it holds.
     BackgroundReads& reads() { return reads_; }
+    // The drill, for what is pending and when the start's names are in:
+    // the tests' hooks and the application's.
+    drill::Drill& drill() { return drill_; }
 
 Q_SIGNALS:
     // After drill start has run.
     void firstActivated();
-    // The folder's listing is done: its names are in the list, or its
-    // error is about to be shown.
-    void fileListFilled();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    // Fills the file list from the current directory, away from the event
-    // loop; runs once, when the window is first shown.
-    void fillFileList();
     void tellReading();
 
     // drill::WindowOps
@@ -143,6 +141,8 @@ private:
     int itemCount() const override;
     int itemIndex() const override;
     std::string itemName(int index) const override;
+    void fillList(std::vector<std::string> names) override;
+    void changeRows(std::vector<drill::RowChange> changes, std::function<void()> done) override;
     void setTimerOn(bool on) override;
     void announceTimeUp() override;
     void askForAttention() override;
@@ -172,12 +172,9 @@ private:
     drill::Drill drill_;
     ErrorHandler onError_;
     bool activated_ = false;
-    bool listFilled_ = false;
-    bool listing_ = false;
     bool centred_ = false;
     FileNameModel* fileNames_ = nullptr;
     FolderFollower* follower_ = nullptr;
-    drill::PendingNames pendingNames_;
 
     QLabel* Label1;
     QLabel* Label2;

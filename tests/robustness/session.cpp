@@ -84,7 +84,7 @@ QString answerDialog(const char* dialogName, const std::function<QAbstractButton
 // the machine is busy: the checks look once it has.
 bool settled(TForm1* form)
 {
-    return QTest::qWaitFor([form] { return !form->isReading(); });
+    return QTest::qWaitFor([form] { return !form->drill().reading(); });
 }
 
 void judge(TForm1* form, const char* answer)

@@ -124,7 +124,7 @@ private:
 void reveal(WidgetFixture& f)
 {
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.form().isReading(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.form().drill().reading(), 60000);
 }
 
 QString task(WidgetFixture& f)

@@ -188,7 +188,7 @@ void reportWindow()
             return;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* form = qobject_cast<TForm1*>(widget);
-            if (form == nullptr || !form->hasActivated() || form->isReading())
+            if (form == nullptr || !form->hasActivated() || !form->drill().listings().listed())
                 continue;
             posed = true;
             auto* list = form->findChild<QListView*>(QStringLiteral("FileListBox1"));
@@ -200,7 +200,7 @@ void reportWindow()
             // the pose may show meanwhile.
             QTimer::singleShot(0, form, [form, names] {
                 form->FileListBox1DblClick();
-                while (form->isReading())
+                while (form->drill().reading())
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
                 std::printf("task: %s\n",
                             form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text().toUtf8().constData());

@@ -1,0 +1,122 @@
+#include "drill/listings.h"
+
+#include "drill/folder_changes.h"
+
+#include <exception>
+#include <utility>
+
+namespace drill {
+
+Listings::Listings(WindowOps& window, Reads& reads, PendingNames names)
+    : window_(window), reads_(reads), startNames_(std::move(names))
+{
+}
+
+void Listings::listAtStart()
+{
+    if (std::exchange(started_, true))
+        return;
+    if (!startNames_.valid())
+        startNames_ = readFolderAhead();
+    // Shared, as a read is copied; the folder thread's names, or its
+    // exception, come out of it on the read's thread.
+    auto pending = std::make_shared<PendingNames>(std::move(startNames_));
+    auto names = std::make_shared<std::vector<std::string>>();
+    reads_.start([pending, names] { *names = pending->get(); },
+                 [this, names](std::exception_ptr failure) {
+                     if (!failure) {
+                         names_ = *names;
+                         window_.fillList(std::move(*names));
+                     }
+                     listed_ = true;
+                     // A folder that failed is followed too: it may come.
+                     if (follow_)
+                         following_.start();
+                     for (const std::function<void()>& then : std::exchange(whenListed_, {}))
+                         then();
+                     if (failure)
+                         std::rethrow_exception(failure);
+                 },
+                 Reads::Kind::Listing);
+}
+
+void Listings::whenListed(std::function<void()> then)
+{
+    if (listed_)
+        then();
+    else
+        whenListed_.push_back(std::move(then));
+}
+
+void Listings::follow(Follow follow)
+{
+    if (follow_)
+        return;
+    follow_ = std::make_unique<Follow>(std::move(follow));
+    if (listed_)
+        following_.start();
+}
+
+void Listings::watchSaid()
+{
+    if (follow_ && follow_->watch)
+        following_.news(follow_->watch->take(), follow_->now());
+}
+
+void Listings::wake()
+{
+    if (follow_)
+        following_.wake(follow_->now());
+}
+
+void Listings::cameBack()
+{
+    if (follow_)
+        following_.cameBack();
+}
+
+void Listings::wakeIn(Clock::duration after)
+{
+    follow_->wakeIn(after);
+}
+
+void Listings::list(Following::Listing listing)
+{
+    ++followListings_;
+    struct Listed {
+        std::vector<std::string> names;
+        Following::Listed listed;
+        FollowedFolder followed;
+    };
+    auto result = std::make_shared<Listed>(Listed{{}, {}, followed_});
+    Reads& reads = *follow_->reads;
+    reads.start(
+        [result, folder = follow_->folder, watch = follow_->watch, order = follow_->order, listing] {
+            result->listed = listFollowed(listing, folder, result->followed, watch.get(), *order, result->names);
+        },
+        [this, &reads, result](std::exception_ptr failure) {
+            // Out of memory, say: the list stays as it is until the next
+            // change. A folder gone from its path has listed nothing, and
+            // its names go.
+            std::vector<RowChange> changes;
+            if (!failure) {
+                followed_ = std::move(result->followed);
+                changes = rowChanges(names_, result->names);
+                names_ = std::move(result->names);
+            }
+            // Pending until its rows are in; released, it is no longer
+            // pending, so that the next listing may start at once.
+            std::function<void()> release = reads.holdOn();
+            auto done = [this, release = std::move(release), listed = result->listed] {
+                release();
+                following_.listed(listed, follow_->now());
+            };
+            if (changes.empty())
+                done();
+            else
+                window_.changeRows(std::move(changes), std::move(done));
+        },
+        Reads::Kind::Listing);
+}
+
+} // namespace drill
