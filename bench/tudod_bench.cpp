@@ -169,6 +169,25 @@ int childBareWindow(int argc, char** argv)
     return QApplication::exec();
 }
 
+// A child's application and drill window, its folder the working one; an
+// error ends the child, as there is no learner to show a box to.
+struct ChildWindow {
+    ChildWindow(int& argc, char** argv)
+        : app(argc, argv), form((tudod::setUpFonts(), state), &ChildWindow::fail, drill::PendingNames())
+    {
+    }
+
+    static void fail(QWidget*, const std::exception& e)
+    {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        std::exit(1);
+    }
+
+    QApplication app;
+    drill::DrillState state;
+    TForm1 form;
+};
+
 // When a pane was first painted with text in it, after start.
 class FirstPaint : public QObject {
 public:
@@ -195,17 +214,10 @@ protected:
 // painted, in milliseconds.
 int childReveal(int argc, char** argv, bool floor)
 {
-    QApplication app(argc, argv);
-    tudod::setUpFonts();
-    drill::DrillState state;
     // The folder, crib.txt alone, is read when the window is shown.
-    TForm1 form(
-        state,
-        [](QWidget*, const std::exception& e) {
-            std::fprintf(stderr, "error: %s\n", e.what());
-            std::exit(1);
-        },
-        drill::PendingNames());
+    ChildWindow child(argc, argv);
+    drill::DrillState& state = child.state;
+    TForm1& form = child.form;
     QPlainTextEdit pane;
     pane.setGeometry(304, 176, 281, 225);
     pane.setFont(form.findChild<QPlainTextEdit*>(QStringLiteral("Memo2"))->font());
@@ -273,16 +285,8 @@ void makeFiles(const fs::path& folder, int count);
 // running a 1-ms timer, in ms, and how many listings brought the names in.
 int childBurst(int argc, char** argv, int count)
 {
-    QApplication app(argc, argv);
-    tudod::setUpFonts();
-    drill::DrillState state;
-    TForm1 form(
-        state,
-        [](QWidget*, const std::exception& e) {
-            std::fprintf(stderr, "error: %s\n", e.what());
-            std::exit(1);
-        },
-        drill::PendingNames());
+    ChildWindow child(argc, argv);
+    TForm1& form = child.form;
     std::unique_ptr<drill::InotifyWatch> watch = drill::InotifyWatch::open();
     if (!watch) {
         std::fprintf(stderr, "no inotify\n");
