@@ -219,7 +219,12 @@ bool TForm1::hasActivated() const
     return activated_;
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // Gone before the members: its connections reach the drill's listings,
+    // which go with drill_, before Qt deletes the window's children.
+    delete follower_;
+}
 
 template <typename Label>
 Label* TForm1::makeLabel(const char* name, int left, int top, const QString& caption)
