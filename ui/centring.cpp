@@ -12,6 +12,18 @@
 
 namespace {
 
+// The frame as the window manager has it now. QWidget::frameGeometry() goes
+// by the frame's margins as they were at the window's last move event, and
+// under X11 the window manager may tell them only after it (a change of
+// _NET_FRAME_EXTENTS sends the window no event, Qt 6.4 and 6.8): the window
+// then took its client's corner for its frame's, seen as a frame 18 pixels
+// above a small screen. QWindow asks the platform afresh.
+QRect frameNow(const QWidget* window)
+{
+    const QWindow* native = window->windowHandle();
+    return native != nullptr && native->handle() != nullptr ? native->frameGeometry() : window->frameGeometry();
+}
+
 // Where the frame's corner goes: the middle of its screen, never above or
 // left of the screen's corner.
 std::optional<QPoint> centredCorner(const QWidget* window)
@@ -20,15 +32,27 @@ std::optional<QPoint> centredCorner(const QWidget* window)
     if (desktop == nullptr)
         return std::nullopt;
     const QRect area = desktop->geometry();
-    const QSize outer = window->frameGeometry().size();
+    const QSize outer = frameNow(window).size();
     return QPoint(area.x() + std::max(0, (area.width() - outer.width()) / 2),
                   area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+// Puts the frame's corner there. Through QWindow once the window exists,
+// which places the frame by the margins it asks for now, where QWidget::move()
+// would place the client by those of the last move event.
+void moveFrame(QWidget* window, QPoint corner)
+{
+    QWindow* native = window->windowHandle();
+    if (native != nullptr && native->handle() != nullptr)
+        native->setFramePosition(corner);
+    else
+        window->move(corner);
 }
 
 void centreOnScreen(QWidget* window)
 {
     if (const auto corner = centredCorner(window))
-        window->move(*corner);
+        moveFrame(window, *corner);
 }
 
 // Centres the window on its native window's first exposure, and again should
@@ -52,7 +76,11 @@ public:
                 settling_ = true;
                 centreOnScreen(window_);
                 window_->installEventFilter(this);
-                QTimer::singleShot(kSettling, this, [this] { deleteLater(); });
+                // The frame's margins may come last, with no event of their own.
+                QTimer::singleShot(kSettling, this, [this] {
+                    centreAgain();
+                    deleteLater();
+                });
             }
         } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && again_ < kMostAgain
                    && window_->windowState() == Qt::WindowNoState) {
@@ -66,10 +94,11 @@ private:
     void centreAgain()
     {
         const auto corner = centredCorner(window_);
-        if (!corner || window_->windowState() != Qt::WindowNoState || window_->frameGeometry().topLeft() == *corner)
+        if (!corner || again_ >= kMostAgain || window_->windowState() != Qt::WindowNoState
+            || frameNow(window_).topLeft() == *corner)
             return;
         ++again_;
-        window_->move(*corner);
+        moveFrame(window_, *corner);
     }
 
     QWidget* window_;
