@@ -37,16 +37,20 @@ std::optional<QPoint> centredCorner(const QWidget* window)
                   area.y() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
-// Puts the frame's corner there. Through QWindow once the window exists,
-// which places the frame by the margins it asks for now, where QWidget::move()
-// would place the client by those of the last move event.
+// Puts the frame's corner there. Once the window exists, its client goes
+// where the frame's margins, asked for now, put it: QWidget::move() would
+// take those of the last move event, and QWindow::setFramePosition() makes
+// the window take its frame for its client until the window manager answers,
+// which it does not where the frame is in place already.
 void moveFrame(QWidget* window, QPoint corner)
 {
-    QWindow* native = window->windowHandle();
-    if (native != nullptr && native->handle() != nullptr)
-        native->setFramePosition(corner);
-    else
+    const QWindow* native = window->windowHandle();
+    if (native == nullptr || native->handle() == nullptr) {
         window->move(corner);
+        return;
+    }
+    const QMargins margins = native->frameMargins();
+    window->setGeometry(QRect(corner + QPoint(margins.left(), margins.top()), window->size()));
 }
 
 void centreOnScreen(QWidget* window)
