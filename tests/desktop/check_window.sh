@@ -274,6 +274,40 @@ if [ "$part" = x11 ]; then
     wait "$app"
     status=$?
     check "the exit status is 0 ($status)" [ "$status" -eq 0 ]
+
+    # --- In rounds: three files, each posed once in three clicks, then the
+    # round's box. The title changes, so the window is found by its process.
+    rounds="$session_dir/rounds"
+    mkdir -p "$rounds"
+    for name in a b c; do
+        printf '%s\r\ncrib\r\n' "Feladat $name $name $name $name $name $name" >"$rounds/$name.txt"
+    done
+    (cd "$rounds" && exec "$tudod" --round) >>"$session_dir/tudod.log" 2>&1 &
+    app=$!
+    eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"
+    win=$(visible_window "$app")
+    [ -n "$win" ] || fail "the window in rounds appears"
+    title_is() { [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "$1" ]; }
+    check "in rounds the title shows the round's start" eventually 5 title_is "$kTitle – 1. kör: 0 / 3"
+    tasks=()
+    for posed in 1 2 3; do
+        pose
+        check "in rounds the title counts pose $posed" eventually 5 title_is "$kTitle – 1. kör: $posed / 3"
+        sleep 0.3
+        tasks+=("$(task_box)")
+    done
+    distinct=$(printf '%s\n' "${tasks[@]}" | sort -u | wc -l)
+    check "in rounds three clicks pose the three tasks ($distinct of them)" [ "$distinct" -eq 3 ]
+    check "in rounds no box shows before the round's end" not window_titled "$app" "$kTitle"
+    pose
+    check "in rounds the fourth click shows the round's box" eventually 5 window_titled "$app" "$kTitle"
+    check "while the box is open the round has not moved on" title_is "$kTitle – 1. kör: 3 / 3"
+    gesture "key Return"
+    check "the box closed, the next round holds the three unjudged tasks, one posed" \
+        eventually 5 title_is "$kTitle – 2. kör: 1 / 3"
+    xdotool key alt+F4
+    eventually 5 not running "$app" || kill "$app"
+    wait "$app"
     end_session
 fi
 
