@@ -403,7 +403,9 @@ if [ "$part" = boxes ]; then
     # draws them on a wide window: the difference between a window of that
     # title and one of none, cut from the first.
     glyphs_of() {
-        local out="$session_dir/glyphs-${1// /_}.png" name pid w
+        # Letters and digits alone: ImageMagick reads "?" and "*" in a name as a
+        # pattern.
+        local out="$session_dir/glyphs-${1//[^A-Za-z0-9]/_}.png" name pid w
         if [ ! -f "$out" ]; then
             for name in "$1" " "; do
                 # Found by its instance name: xmessage sets no process id.
@@ -505,6 +507,22 @@ if [ "$part" = boxes ]; then
             eventually 5 not running "$app" || kill "$app"
             wait "$app" 2>/dev/null
             app=""
+            # In rounds, on one question: its pose, then the round's box,
+            # titled as the window is without the round's progress.
+            mkdir -p "$session_dir/one"
+            printf 'Feladat\r\npuska\r\n' >"$session_dir/one/egy.txt"
+            (cd "$session_dir/one" && exec "$tudod" --round) >>"$session_dir/tudod.log" 2>&1 &
+            app=$!
+            eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q ."
+            win=$(visible_window "$app")
+            eventually 5 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q ="
+            click_client "$win" $((53 * scale)) $((92 * scale))
+            sleep 0.5
+            click_client "$win" $((53 * scale)) $((92 * scale))
+            box_is_whole "the round-end box" "Tudod a Vartonit?" "$wm" "$scale"
+            gesture "key Return"
+            eventually 5 not window_titled "$app" "Tudod a Vartonit?"
+            quit_program
             unset QT_SCALE_FACTOR
             end_session
             rm -f "$session_dir"/glyphs-*.png
