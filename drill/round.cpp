@@ -64,10 +64,14 @@ void Round::account(const std::string& name, Task& task)
     const bool counted = task.inList && task.inRound;
     const bool countedPosed = counted && task.posed;
     const bool left = counted && !task.posed;
-    if (task.counted != counted)
-        counted ? ++size_ : --size_;
-    if (task.countedPosed != countedPosed)
-        countedPosed ? ++posed_ : --posed_;
+    if (counted && !task.counted)
+        ++size_;
+    else if (!counted && task.counted)
+        --size_;
+    if (countedPosed && !task.countedPosed)
+        ++posed_;
+    else if (!countedPosed && task.countedPosed)
+        --posed_;
     task.counted = counted;
     task.countedPosed = countedPosed;
     if (left && !task.left) {
