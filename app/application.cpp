@@ -382,6 +382,8 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     };
 
     drill::DrillState state;
+    if (command.round)
+        state.round.emplace();
     TForm1 window(state, onError, std::move(names), folder);
     if (choice)
         choice->setWindow(&window);

@@ -32,6 +32,7 @@ const char* const kHelp[] = {
     N_("Options:\n"
        "  --choose-folder  ask for the folder with a folder chooser first\n"
        "  --follow         keep the list of files up to date with the folder\n"
+       "  --round          pose every task once, then again those not judged solved\n"
        "  -h, --help       show this help and exit\n"
        "  -v, --version    show the version and exit\n"),
     N_("A question file is a *.txt file whose first line is the task and the rest the\n"
@@ -57,9 +58,11 @@ const char* const kCannotOpenFolder = N_("Cannot open folder '%s': %s");
 // The long options' values, beside the short ones' letters.
 constexpr int kChooseFolder = 256;
 constexpr int kFollow = 257;
+constexpr int kRound = 258;
 constexpr option kOptions[] = {
     {"choose-folder", no_argument, nullptr, kChooseFolder},
     {"follow", no_argument, nullptr, kFollow},
+    {"round", no_argument, nullptr, kRound},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -146,6 +149,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
             break;
         case kFollow:
             command.follow = true;
+            break;
+        case kRound:
+            command.round = true;
             break;
         default:
             // An unknown long option leaves optopt 0 and optind past it; a

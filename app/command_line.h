@@ -20,6 +20,8 @@ struct CommandLine {
     bool chooseFolder = false;
     // Keep the file list up to date with the folder while the window is open.
     bool follow = false;
+    // Drill in rounds: every task once, then those not judged solved.
+    bool round = false;
     // For Reject: what is wrong, as one line.
     QByteArray error;
 };

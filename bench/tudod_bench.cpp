@@ -14,6 +14,7 @@
 #include "drill/following.h"
 #include "drill/listings.h"
 #include "drill/question_file.h"
+#include "drill/round.h"
 #include "drill/rules.h"
 #include "drill/state.h"
 #include "ui/tform1.h"
@@ -37,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -527,6 +529,49 @@ void benchRelisting(const fs::path& root)
     printCase("listing again of 10000 files", median(againTimes), median(startTimes), "start's listing", 1.1);
 }
 
+// What rounds add to a followed folder's listing of 10,000 names, against
+// that listing itself, and to a pose.
+void benchRounds(const fs::path& root)
+{
+    const fs::path many = root / "relisting";
+    const drill::FileNameOrder order(drill::collationLocale());
+    const std::vector<std::string> names = drill::listQuestionFiles(drill::openFolder(many.string()), order);
+    if (names.size() != 10000)
+        std::exit(1);
+    const fs::path previous = fs::current_path();
+    fs::current_path(many);
+    std::vector<double> roundTimes, listingTimes, poseTimes;
+    std::size_t changes = 0;
+    for (int run = 0; run < 41; ++run) {
+        drill::Round round;
+        round.listed(names);
+        auto start = Clock::now();
+        round.listed(names);
+        roundTimes.push_back(millisecondsSince(start));
+        start = Clock::now();
+        std::vector<std::string> fresh;
+        drill::FollowedFolder followed;
+        drill::listFollowed({}, drill::HeldFolder::working(), followed, nullptr, order, fresh);
+        changes += drill::rowChanges(names, fresh).size();
+        listingTimes.push_back(millisecondsSince(start));
+        std::mt19937 random(static_cast<std::uint32_t>(run));
+        std::size_t posed = 0;
+        start = Clock::now();
+        for (; round.anyLeft(); ++posed)
+            round.shown(round.draw(random));
+        poseTimes.push_back(millisecondsSince(start) * 1000 / static_cast<double>(posed));
+        if (posed != names.size() || round.next().next != names.size())
+            std::exit(1);
+    }
+    fs::current_path(previous);
+    if (changes != 0)
+        std::exit(1);
+    std::printf("a round's part of a listing, 10000 names: %s\n", spread(roundTimes).c_str());
+    std::printf("a round's draw and pose, 10000 names: median %.2f us\n", median(poseTimes));
+    printCase("a round's part of a listing of 10000 files", median(roundTimes), median(listingTimes),
+              "the listing again", 0.2);
+}
+
 // The longest hold of the event loop while 10,000 question files come into a
 // followed folder at once, as an unpacked archive's do.
 void benchBurst(const fs::path& root)
@@ -682,6 +727,7 @@ int main(int argc, char** argv)
     const fs::path root = pattern;
     benchStartup(root);
     benchRelisting(root);
+    benchRounds(root);
     benchBurst(root);
     benchSlowShare(root);
     benchTaskRead(root);

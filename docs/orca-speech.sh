@@ -7,7 +7,10 @@
 # (a notification shown on Qt 6.4, an announcement on Qt 6.8), with what
 # cut speech short where Orca logs it (Orca 48: a key, or a focus move).
 # Needs what the tests need and Debian's orca (not installed by the
-# project's scripts: nothing else needs it).
+# project's scripts: nothing else needs it). With TUDOD_ORCA_ROUND=1, the
+# program drills three questions in rounds (--round) instead: three poses by
+# "Új felcsi", each changing the title, then a fourth, whose round's box is
+# closed by Enter.
 #
 # docs/orca-speech.sh OUT [TUDOD]    (default: build/app/tudod)
 set -eu
@@ -36,7 +39,13 @@ orca_pid=$!
 # Its debug file is written in blocks: give it time to start.
 sleep 8
 
-(cd "$session_dir" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$tudod") >"$session_dir/tudod.out" 2>&1 &
+options=()
+if [ -n "${TUDOD_ORCA_ROUND:-}" ]; then
+    rm "$session_dir"/*.txt
+    cp "$top"/examples/0[1-3]_*.txt "$session_dir"
+    options=(--round)
+fi
+(cd "$session_dir" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$tudod" "${options[@]}") >"$session_dir/tudod.out" 2>&1 &
 app=$!
 eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q ."
 sleep 3
@@ -55,17 +64,30 @@ pose() {
     press "$1"
     sleep 4
 }
-# From the answer pane to the list, to its third name, and posed: the focus
-# goes back to the answer pane with the task.
-press Tab Tab Tab Down Down
-pose Return
-# Back four to "Új felcsi", posed again; back three to "Puskázok".
-press shift+Tab shift+Tab shift+Tab shift+Tab
-pose space
-press shift+Tab shift+Tab shift+Tab space
-# Past the scroll bar to "Megcsináltam": Yes, then Cancel.
-press Tab Tab space y space Escape
-sleep 2
+if [ -n "${TUDOD_ORCA_ROUND:-}" ]; then
+    # Forward four to "Új felcsi", posed; then back four to it from the
+    # answer pane, where each pose sends the focus, three times more: the
+    # last shows the round's box, and Enter closes it and poses.
+    press Tab Tab Tab Tab
+    pose space
+    for _ in 1 2 3; do
+        press shift+Tab shift+Tab shift+Tab shift+Tab
+        pose space
+    done
+    pose Return
+else
+    # From the answer pane to the list, to its third name, and posed: the focus
+    # goes back to the answer pane with the task.
+    press Tab Tab Tab Down Down
+    pose Return
+    # Back four to "Új felcsi", posed again; back three to "Puskázok".
+    press shift+Tab shift+Tab shift+Tab shift+Tab
+    pose space
+    press shift+Tab shift+Tab shift+Tab space
+    # Past the scroll bar to "Megcsináltam": Yes, then Cancel.
+    press Tab Tab space y space Escape
+    sleep 2
+fi
 
 # Orca ends its speech on TERM, but may then hang: what it has written by
 # then is kept, and the moves after the Cancel push the Cancel's part out.

@@ -27,6 +27,8 @@ void Listings::listAtStart()
                      if (!failure) {
                          names_ = *names;
                          window_.fillList(std::move(*names));
+                         if (onNames_)
+                             onNames_(names_);
                      }
                      listed_ = true;
                      // A folder that failed is followed too: it may come.
@@ -103,6 +105,8 @@ void Listings::list(Following::Listing listing)
                 followed_ = std::move(result->followed);
                 changes = rowChanges(names_, result->names);
                 names_ = std::move(result->names);
+                if (onNames_ && !changes.empty())
+                    onNames_(names_);
             }
             // Pending until its rows are in; released, it is no longer
             // pending, so that the next listing may start at once.

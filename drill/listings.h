@@ -56,6 +56,10 @@ public:
     // Runs then once listed(), before a failure's error; at once if so.
     void whenListed(std::function<void()> then);
 
+    // Hears the list's names whenever a listing has changed them, as the
+    // list is about to show them.
+    void onNames(std::function<void(const std::vector<std::string>&)> heard) { onNames_ = std::move(heard); }
+
     // Follows the folder from the start's names on; only once.
     void follow(Follow follow);
     // The watch has events waiting.
@@ -84,6 +88,7 @@ private:
     std::vector<std::function<void()>> whenListed_;
     // The names in the list, as the listings have left it.
     std::vector<std::string> names_;
+    std::function<void(const std::vector<std::string>&)> onNames_;
     std::unique_ptr<Follow> follow_;
     // Where the folder is looked for when it has been replaced, and which
     // folder the watch is on.

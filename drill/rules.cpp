@@ -45,6 +45,17 @@ Drill::Drill(DrillState& state, WindowOps& window, SeedClock seedClock, Opener o
       opener_(opener ? std::move(opener) : openerIn(std::make_shared<QuestionFolder>(QuestionFolder::Working{}))),
       reads_(reads != nullptr ? *reads : immediateReads_), listings_(window, reads_, std::move(names))
 {
+    listings_.onNames([this](const std::vector<std::string>& listed) {
+        if (!state_.round)
+            return;
+        state_.round->listed(listed);
+        showRoundProgress();
+    });
+}
+
+void Drill::showRoundProgress()
+{
+    window_.showRoundProgress(state_.round->progress());
 }
 
 void Drill::listFolder()
@@ -98,6 +109,12 @@ void Drill::showTask(const std::string& fileName, const std::string& firstLine)
     window_.clearPane(Pane::Memo2);
     window_.setCaption(Caption::Label15, fileName);
     state_.SecondsLeft = static_cast<std::uint16_t>(window_.scrollBarPosition());
+    // Posed in the round once shown, a countdown or not; told before the
+    // task, so that the task is the last thing said.
+    if (state_.round) {
+        state_.round->shown(fileName);
+        showRoundProgress();
+    }
     window_.setTimerOn(true);
     // After the timer: a question without a countdown has an error box.
     window_.announceTask();
@@ -108,11 +125,33 @@ void Drill::Button1Click()
     if (reads_.pending())
         return;
     const int count = window_.itemCount();
-    int index = 0;
-    if (count > 0)
-        index = std::uniform_int_distribution<int>(0, count - 1)(random_);
-    std::string nameBefore = std::exchange(state_.QuestionFileName, window_.itemName(index));
+    std::string name;
+    // An empty list fails as it does without rounds.
+    if (state_.round && count > 0) {
+        name = drawInRound();
+    } else {
+        int index = 0;
+        if (count > 0)
+            index = std::uniform_int_distribution<int>(0, count - 1)(random_);
+        name = window_.itemName(index);
+    }
+    std::string nameBefore = std::exchange(state_.QuestionFileName, std::move(name));
     pose(state_.QuestionFileName, std::move(nameBefore));
+}
+
+std::string Drill::drawInRound()
+{
+    Round& round = *state_.round;
+    if (!round.anyLeft()) {
+        const RoundEnd end = round.next();
+        window_.showRoundEnd(end);
+        showRoundProgress();
+    }
+    // The list's rows may still be on their way to a folder emptied
+    // meanwhile, or one emptied while the box was open.
+    if (!round.anyLeft())
+        throw ListIndexError(0);
+    return round.draw(random_);
 }
 
 void Drill::FileListBox1DblClick()
@@ -206,6 +245,9 @@ void Drill::Button3Click()
     case Answer::Cancel:
         break;
     }
+    // The tallies stay tied to no task; the round notes the one shown.
+    if (state_.round && answer != Answer::Cancel)
+        state_.round->judged(answer == Answer::Yes);
     window_.setCaption(Caption::Label12, std::to_string(state_.YesCount));
     window_.setCaption(Caption::Label13, std::to_string(state_.NoCount));
     const std::uint64_t total = state_.YesCount + state_.NoCount;

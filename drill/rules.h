@@ -1,14 +1,11 @@
 // The drill's rules: the folder's listing, drill start, posing a question,
-// the countdown tick, the crib reveal and judging. Each method is the body
-// of the window handler of the same name, listFolder() that of the window's
-// first showing; errors leave it as exceptions (drill::Error) for the
-// window's error box. The listing, posing and the
-// reveal read through Reads: what comes before the read happens at once,
-// the rest once the bytes are there. While a read is pending, the clicks
-// that would start another read or judge what it reads are dropped, and
-// leaveRead() (Esc) leaves a pose or a reveal. The crib pane's zoom
-// (Memo2DblClick) has no rule here: it only moves a control, and is the
-// window's alone.
+// the countdown tick, the crib reveal and judging, in rounds where the drill
+// state has one (drill/round.h). Each method is the body of the window
+// handler of the same name, listFolder() that of the window's first showing; errors leave it as exceptions
+// (drill::Error) for the window's error box. The listing, posing and the reveal read through Reads: what comes before
+// the read happens at once, the rest once the bytes are there. While a read is pending, the clicks that would start
+// another read or judge what it reads are dropped, and leaveRead() (Esc) leaves a pose or a reveal. The crib pane's
+// zoom (Memo2DblClick) has no rule here: it only moves a control, and is the window's alone.
 #pragma once
 
 #include "drill/file_list.h"
@@ -100,6 +97,10 @@ private:
     void pose(const std::string& fileName, std::string nameBefore);
     // The steps of posing that come once the task is read.
     void showTask(const std::string& fileName, const std::string& firstLine);
+    // In rounds: the next task of the round, which ends first when none is
+    // left, with its box, and the next one starts.
+    std::string drawInRound();
+    void showRoundProgress();
 
     DrillState& state_;
     WindowOps& window_;

@@ -2,7 +2,10 @@
 // The application owns it; the window and the rules only borrow it.
 #pragma once
 
+#include "drill/round.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace drill {
@@ -23,6 +26,8 @@ struct DrillState {
     std::uint64_t YesCount = 0;
     std::uint64_t NoCount = 0;
     CribBounds SavedCribBounds;
+    // Drilling in rounds (--round); none for a plain start.
+    std::optional<Round> round;
 };
 
 } // namespace drill

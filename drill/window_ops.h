@@ -7,6 +7,7 @@
 #pragma once
 
 #include "drill/folder_changes.h"
+#include "drill/round.h"
 #include "drill/state.h"
 
 #include <functional>
@@ -77,6 +78,11 @@ public:
 
     // Asks whether the task was solved flawlessly.
     virtual Answer confirm() = 0;
+
+    // Drilling in rounds only. The round's progress beside the window's
+    // caption; and a round's end, in a box that returns once it is closed.
+    virtual void showRoundProgress(const RoundProgress& progress) = 0;
+    virtual void showRoundEnd(const RoundEnd& end) = 0;
 
     virtual CribBounds cribPaneBounds() const = 0;
 };

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,6 +154,26 @@ public:
         return answer;
     }
     drill::CribBounds cribPaneBounds() const override { return crib; }
+
+    // The title's progress as the round shows it last; the round ends told.
+    std::optional<drill::RoundProgress> progress;
+    std::vector<drill::RoundEnd> ends;
+    // Runs while the round's end box is open.
+    std::function<void()> whileEndShown;
+    void showRoundProgress(const drill::RoundProgress& shown) override
+    {
+        progress = shown;
+        changes.push_back("title " + std::to_string(shown.number) + ". " + std::to_string(shown.posed) + " / "
+                          + std::to_string(shown.size));
+    }
+    void showRoundEnd(const drill::RoundEnd& end) override
+    {
+        ends.push_back(end);
+        changes.push_back("round end " + std::to_string(end.solved) + " / " + std::to_string(end.size) + " next "
+                          + std::to_string(end.next));
+        if (whileEndShown)
+            whileEndShown();
+    }
 
     static std::string spaced(const std::vector<std::string>& names)
     {

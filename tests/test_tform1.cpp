@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void otherButtonsDoubleClickChangesNothing_data();
     void otherButtonsDoubleClickChangesNothing();
     void randomQuestion();
+    void roundsShowInTheTitleAndEndInABox();
     void emptyListGivesIndexError();
     void failedReadTouchesNoControl();
     void countdownToRedZero();
@@ -613,6 +615,49 @@ void TestTForm1::randomQuestion()
     QVERIFY(name == QStringLiteral("a.txt") || name == QStringLiteral("b.txt") || name == QStringLiteral("c.TXT"));
     QVERIFY(!f.child<QLineEdit>("Edit1")->text().isEmpty());
     QVERIFY(f.form().timer()->isActive());
+}
+
+void TestTForm1::roundsShowInTheTitleAndEndInABox()
+{
+    const QString window = QStringLiteral("Tudod a Vartonit?");
+    const auto progress = [&](int round, int posed) {
+        return window + QStringLiteral(u" – %1. kör: %2 / 3").arg(round).arg(posed);
+    };
+    {
+        // A plain start never changes the title.
+        WidgetFixture f(threeQuestions);
+        QVERIFY(f.showAndActivate());
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(f.child("Button1"), Qt::LeftButton);
+        QCOMPARE(f.form().windowTitle(), window);
+        QVERIFY(f.errors().isEmpty());
+    }
+    WidgetFixture f(threeQuestions);
+    f.state().round.emplace();
+    QVERIFY(f.showAndActivate());
+    QTRY_COMPARE(f.form().windowTitle(), progress(1, 0));
+    QSet<QString> posed;
+    for (int i = 1; i <= 3; ++i) {
+        QTest::mouseClick(f.child("Button1"), Qt::LeftButton);
+        QCOMPARE(f.form().windowTitle(), progress(1, i));
+        posed << f.caption("Label15");
+    }
+    QCOMPARE(posed.size(), 3);
+    withModal([&] { QTest::mouseClick(f.child("Button1"), Qt::LeftButton); },
+              [&](QWidget* modal) {
+                  auto* box = qobject_cast<QMessageBox*>(modal);
+                  QVERIFY(box != nullptr);
+                  QCOMPARE(box->windowTitle(), window);
+                  QCOMPARE(box->text(), QStringLiteral(u"Kör vége: 0 / 3 megoldva. A következő körben 3 feladat."));
+                  QCOMPARE(box->icon(), QMessageBox::Information);
+                  QCOMPARE(buttonTexts(*box), QStringList{QStringLiteral("OK")});
+                  QVERIFY2(box->width() >= titleRoom(*box), qPrintable(QString::number(box->width())));
+                  // The round moves on once the box is closed.
+                  QCOMPARE(f.form().windowTitle(), progress(1, 3));
+                  QTest::keyClick(box, Qt::Key_Return);
+              });
+    QCOMPARE(f.form().windowTitle(), progress(2, 1));
+    QVERIFY(f.errors().isEmpty());
 }
 
 void TestTForm1::emptyListGivesIndexError()

@@ -38,6 +38,10 @@ inline const QString kNoQuestions =
     QStringLiteral(u"Ebben a mappában nincs kérdésfájl (.txt):\n%1\n\nVálassz egy másik mappát!");
 inline const QString kExamplesAt = QStringLiteral(u"Példakérdéseket itt találsz:\n%1");
 inline const QString kConfirmQuestion = QStringLiteral(u"Hibátlanul megoldottad?");
+// Drilling in rounds: the round's progress after the window's caption, and
+// the box at its end.
+inline const QString kRoundProgress = QStringLiteral(u"%1 – %2. kör: %3 / %4");
+inline const QString kRoundEnd = QStringLiteral(u"Kör vége: %1 / %2 megoldva. A következő körben %3 feladat.");
 
 // The platform's texts stay English, whatever the desktop's language.
 inline const QString kConfirmTitle = QStringLiteral(u"Confirm");

@@ -598,3 +598,27 @@ drill::CribBounds TForm1::cribPaneBounds() const
     const QRect bounds = Memo2->geometry();
     return {narrow(bounds.x()), narrow(bounds.y()), narrow(bounds.width()), narrow(bounds.height())};
 }
+
+void TForm1::showRoundProgress(const drill::RoundProgress& progress)
+{
+    // A round of no task, in a folder with none, has no progress to show.
+    if (progress.size == 0) {
+        setWindowTitle(captions::kWindow);
+        return;
+    }
+    setWindowTitle(captions::kRoundProgress.arg(captions::kWindow, QString::number(progress.number),
+                                                QString::number(progress.posed), QString::number(progress.size)));
+}
+
+void TForm1::showRoundEnd(const drill::RoundEnd& end)
+{
+    QMessageBox box(
+        QMessageBox::Information, captions::kWindow,
+        captions::kRoundEnd.arg(QString::number(end.solved), QString::number(end.size), QString::number(end.next)),
+        QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("RoundEndBox"));
+    box.button(QMessageBox::Ok)->setText(captions::kOk);
+    makeRoomForTitle(box);
+    centreOnEveryShow(&box);
+    box.exec();
+}

@@ -151,6 +151,8 @@ private:
     void announceTally() override;
     drill::Answer confirm() override;
     drill::CribBounds cribPaneBounds() const override;
+    void showRoundProgress(const drill::RoundProgress& progress) override;
+    void showRoundEnd(const drill::RoundEnd& end) override;
 
     template <typename Handler>
     void guarded(Handler&& handler);

@@ -20,6 +20,14 @@ check "the program is installed" test -x "$usr/bin/tudod"
 check "the desktop entry is valid" desktop-file-validate "$desktop"
 check "the desktop entry starts the program with the folder chooser, following the folder" \
     grep -qx 'Exec=tudod --choose-folder --follow' "$desktop"
+# The menu's right-click action: the same start, in rounds. Its Exec line is
+# the action group's, whose Name lines tell it in both languages.
+action=$(sed -n '/^\[Desktop Action rounds\]$/,/^\[/p' "$desktop")
+check "the desktop entry offers its action in rounds" grep -qx 'Actions=rounds;' "$desktop"
+check "the action in rounds starts the chooser, following the folder, in rounds" \
+    grep -qx 'Exec=tudod --choose-folder --follow --round' <<<"$action"
+check "the action in rounds is named in English" grep -qx 'Name=In rounds' <<<"$action"
+check "the action in rounds is named in Hungarian" grep -qx 'Name\[hu\]=Körökben' <<<"$action"
 # A desktop would offer the program for opening, or even open, any folder.
 check "the desktop entry claims no file type" not grep -q '^MimeType=' "$desktop"
 check "the desktop entry shows the installed icon" grep -qx 'Icon=tudod' "$desktop"
@@ -65,7 +73,7 @@ rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$hungarian" 2>/dev/null)
 for section in NÉV ÁTTEKINTÉS LEÍRÁS KAPCSOLÓK KÉRDÉSFÁJLOK BILLENTYŰK KÖRNYEZET FÁJLOK "KILÉPÉSI ÁLLAPOT"; do
     check "the Hungarian manual page has $section" grep -qx "$section" <<<"$rendered"
 done
-for option in --choose-folder --follow --help --version; do
+for option in --choose-folder --follow --round --help --version; do
     check "the Hungarian manual page tells of $option" grep -q -- "$option" <<<"$rendered"
 done
 rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manual" 2>/dev/null)
@@ -73,7 +81,7 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS "QUESTION FILES" KEYS FILES "EX
     check "the manual page has $section" grep -qx "$section" <<<"$rendered"
 done
 check "the manual page's NAME line is tudod's" grep -q '^ *tudod - ' <<<"$rendered"
-for option in --choose-folder --follow --help --version; do
+for option in --choose-folder --follow --round --help --version; do
     check "the manual page tells of $option" grep -q -- "$option" <<<"$rendered"
 done
 

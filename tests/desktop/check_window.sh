@@ -274,6 +274,40 @@ if [ "$part" = x11 ]; then
     wait "$app"
     status=$?
     check "the exit status is 0 ($status)" [ "$status" -eq 0 ]
+
+    # --- In rounds: three files, each posed once in three clicks, then the
+    # round's box. The title changes, so the window is found by its process.
+    rounds="$session_dir/rounds"
+    mkdir -p "$rounds"
+    for name in a b c; do
+        printf '%s\r\ncrib\r\n' "Feladat $name $name $name $name $name $name" >"$rounds/$name.txt"
+    done
+    (cd "$rounds" && exec "$tudod" --round) >>"$session_dir/tudod.log" 2>&1 &
+    app=$!
+    eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"
+    win=$(visible_window "$app")
+    [ -n "$win" ] || fail "the window in rounds appears"
+    title_is() { [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "$1" ]; }
+    check "in rounds the title shows the round's start" eventually 5 title_is "$kTitle – 1. kör: 0 / 3"
+    tasks=()
+    for posed in 1 2 3; do
+        pose
+        check "in rounds the title counts pose $posed" eventually 5 title_is "$kTitle – 1. kör: $posed / 3"
+        sleep 0.3
+        tasks+=("$(task_box)")
+    done
+    distinct=$(printf '%s\n' "${tasks[@]}" | sort -u | wc -l)
+    check "in rounds three clicks pose the three tasks ($distinct of them)" [ "$distinct" -eq 3 ]
+    check "in rounds no box shows before the round's end" not window_titled "$app" "$kTitle"
+    pose
+    check "in rounds the fourth click shows the round's box" eventually 5 window_titled "$app" "$kTitle"
+    check "while the box is open the round has not moved on" title_is "$kTitle – 1. kör: 3 / 3"
+    gesture "key Return"
+    check "the box closed, the next round holds the three unjudged tasks, one posed" \
+        eventually 5 title_is "$kTitle – 2. kör: 1 / 3"
+    xdotool key alt+F4
+    eventually 5 not running "$app" || kill "$app"
+    wait "$app"
     end_session
 fi
 
@@ -369,7 +403,9 @@ if [ "$part" = boxes ]; then
     # draws them on a wide window: the difference between a window of that
     # title and one of none, cut from the first.
     glyphs_of() {
-        local out="$session_dir/glyphs-${1// /_}.png" name pid w
+        # Letters and digits alone: ImageMagick reads "?" and "*" in a name as a
+        # pattern.
+        local out="$session_dir/glyphs-${1//[^A-Za-z0-9]/_}.png" name pid w
         if [ ! -f "$out" ]; then
             for name in "$1" " "; do
                 # Found by its instance name: xmessage sets no process id.
@@ -471,6 +507,22 @@ if [ "$part" = boxes ]; then
             eventually 5 not running "$app" || kill "$app"
             wait "$app" 2>/dev/null
             app=""
+            # In rounds, on one question: its pose, then the round's box,
+            # titled as the window is without the round's progress.
+            mkdir -p "$session_dir/one"
+            printf 'Feladat\r\npuska\r\n' >"$session_dir/one/egy.txt"
+            (cd "$session_dir/one" && exec "$tudod" --round) >>"$session_dir/tudod.log" 2>&1 &
+            app=$!
+            eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q ."
+            win=$(visible_window "$app")
+            eventually 5 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q ="
+            click_client "$win" $((53 * scale)) $((92 * scale))
+            sleep 0.5
+            click_client "$win" $((53 * scale)) $((92 * scale))
+            box_is_whole "the round-end box" "Tudod a Vartonit?" "$wm" "$scale"
+            gesture "key Return"
+            eventually 5 not window_titled "$app" "Tudod a Vartonit?"
+            quit_program
             unset QT_SCALE_FACTOR
             end_session
             rm -f "$session_dir"/glyphs-*.png

@@ -562,7 +562,8 @@ TEST_F(StartTest, OptionsNeedNoDisplay)
         {"longer than the option's name", noDisplay({"--versions"}), 2, "",
          "tudod: unrecognized option '--versions'\n" + hint},
         {"a prefix of every option", noDisplay({"--=x"}), 2, "",
-         "tudod: option '--=x' is ambiguous; possibilities: '--choose-folder' '--follow' '--help' '--version'\n"
+         "tudod: option '--=x' is ambiguous; possibilities: '--choose-folder' '--follow' '--round' '--help' "
+         "'--version'\n"
              + hint},
         {"Qt's -platform is no option here", noDisplay({"-platform", "xcb"}), 2, "",
          "tudod: invalid option -- 'p'\n" + hint},
@@ -725,9 +726,9 @@ TEST_F(StartTest, HelpNamesTheArgumentTheOptionsAndTheFileFormat)
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.err, "");
         EXPECT_EQ(outcome.out.rfind("Usage: tudod [OPTION] [FOLDER]\n", 0), 0u) << outcome.out;
-        for (const char* part :
-             {"  FOLDER ", "  --choose-folder ", "  --follow ", "  -h, --help ", "  -v, --version ", "first line",
-              "CR LF", "UTF-8", "Windows-1250", "Exit status:", "  0  ", "  2  ", "  3  no display", "tudod(1)"})
+        for (const char* part : {"  FOLDER ", "  --choose-folder ", "  --follow ", "  --round ", "  -h, --help ",
+                                 "  -v, --version ", "first line", "CR LF", "UTF-8", "Windows-1250",
+                                 "Exit status:", "  0  ", "  2  ", "  3  no display", "tudod(1)"})
             EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
     }
 }
