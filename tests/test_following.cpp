@@ -458,8 +458,7 @@ TEST(ListFollowed, AFolderReplacedAtItsPathIsOpenedThereAndMadeTheWorkingOne)
     const drill::HeldFolder working = drill::HeldFolder::working();
     Names names;
     drill::FollowedFolder followed;
-    EXPECT_EQ(drill::listFollowed({}, working, followed, &watch, order, names).outcome,
-              drill::ListingOutcome::Listed);
+    EXPECT_EQ(drill::listFollowed({}, working, followed, &watch, order, names).outcome, drill::ListingOutcome::Listed);
     EXPECT_EQ(names, Names{"old.txt"});
     // Removed and made again, as a sync tool does, with no word of it.
     std::filesystem::remove_all(folder);
@@ -543,8 +542,8 @@ private:
             return {};
         const Following::Listing listing = *std::exchange(asked_, std::nullopt);
         Names fresh;
-        const Following::Listed listed = drill::listFollowed(listing, drill::HeldFolder::of(folder_), followed_,
-                                                             watch_.get(), order_, fresh);
+        const Following::Listed listed =
+            drill::listFollowed(listing, drill::HeldFolder::of(folder_), followed_, watch_.get(), order_, fresh);
         // As the window's list takes it: a failure keeps the names.
         if (listed.outcome != drill::ListingOutcome::Failed)
             names_ = std::move(fresh);
