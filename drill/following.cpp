@@ -3,6 +3,7 @@
 #include "drill/errors.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -151,16 +152,25 @@ std::optional<FollowedFolder::Id> idOf(int fd)
     return FollowedFolder::Id(status.st_dev, status.st_ino);
 }
 
-// Whether path leads to the folder open as fd; one whose path is unknown
-// (out of this process's sight) is where it is.
-bool atItsPath(int fd, const std::string& path)
+// Where the folder is against its path.
+enum class Place {
+    // The path leads to it; as it does when its path is unknown (out of
+    // this process's sight).
+    Here,
+    // The path leads to another folder, or to nothing.
+    Elsewhere,
+    // The path could not be looked up (a share that fails, or times out).
+    Unknown,
+};
+
+Place placeOf(const FollowedFolder::Id& folder, const std::string& path)
 {
     if (path.empty())
-        return true;
-    struct stat held{};
+        return Place::Here;
     struct stat there{};
-    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &there) == 0 && held.st_dev == there.st_dev
-        && held.st_ino == there.st_ino;
+    if (::stat(path.c_str(), &there) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Place::Elsewhere : Place::Unknown;
+    return FollowedFolder::Id(there.st_dev, there.st_ino) == folder ? Place::Here : Place::Elsewhere;
 }
 
 // The folder at path, held from now on; -1 where there is none to hold.
@@ -173,7 +183,9 @@ int holdTheOneAt(const std::string& path, const HeldFolder& folder)
         return -1;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0 || !folder.hold(own)) {
+        const int failure = errno;
         ::close(fd);
+        errno = failure;
         return -1;
     }
     return fd;
@@ -186,27 +198,35 @@ Following::Listed listFollowed(const Following::Listing& listing, const HeldFold
 {
     names.clear();
     constexpr Following::Listed kGone{.outcome = ListingOutcome::Gone, .watched = false};
-    int fd = -1;
-    if (const int held = folder.descriptor(); held >= 0) {
-        fd = ::openat(held, ".", kListFlags);
-        ::close(held);
-    }
+    constexpr Following::Listed kFailed{.outcome = ListingOutcome::Failed, .watched = false};
+    // The folder held, by a descriptor that may ask its file system nothing
+    // (O_PATH); none where none is held.
+    const Descriptor held(folder.descriptor());
+    const std::optional<FollowedFolder::Id> heldId = held ? idOf(held.get()) : std::nullopt;
+    if (held && !heldId)
+        return kFailed;
     // Another folder held (the menu's chooser, or the first listing): its
     // path is the one followed from now on.
-    if (fd >= 0) {
-        if (const std::optional<FollowedFolder::Id> held = idOf(fd); !held || held != followed.pathOf) {
-            followed.path = pathOf(fd);
-            followed.pathOf = held;
-        }
+    if (heldId && heldId != followed.pathOf) {
+        followed.path = pathOf(held.get());
+        followed.pathOf = heldId;
     }
     // The path is followed: the folder held, removed or moved away, or its
     // parent moved, gives way to the one at the path, if any.
-    if (fd < 0 || !atItsPath(fd, followed.path)) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = holdTheOneAt(followed.path, folder);
+    const Place place = heldId ? placeOf(*heldId, followed.path) : Place::Elsewhere;
+    if (place == Place::Unknown)
+        return kFailed;
+    int fd = -1;
+    if (place == Place::Here) {
+        fd = ::openat(held.get(), ".", kListFlags);
         if (fd < 0)
-            return kGone;
+            return kFailed;
+    } else {
+        fd = holdTheOneAt(followed.path, folder);
+        // With none held (none to be had: out of descriptors, say), only
+        // nothing at the path makes it gone.
+        if (fd < 0)
+            return heldId || errno == ENOENT || errno == ENOTDIR || followed.path.empty() ? kGone : kFailed;
         followed.pathOf = idOf(fd);
     }
     struct stat status{};
@@ -235,11 +255,12 @@ Following::Listed listFollowed(const Following::Listing& listing, const HeldFold
     QuestionFiles files = readQuestionFiles(Folder(dir), order);
     // A folder removed meanwhile reads as empty, as glibc takes its error
     // for the end: gone, and looked for again.
-    const bool there = atItsPath(fd, followed.path);
+    const std::optional<FollowedFolder::Id> listedId = idOf(fd);
+    const Place after = listedId ? placeOf(*listedId, followed.path) : Place::Unknown;
     ::close(fd);
-    if (!there)
+    if (after == Place::Elsewhere)
         return kGone;
-    if (files.failure != 0)
+    if (after == Place::Unknown || files.failure != 0)
         return {.outcome = ListingOutcome::Failed, .watched = watched};
     names = std::move(files.names);
     return {.outcome = ListingOutcome::Listed, .watched = watched};

@@ -668,7 +668,20 @@ TEST_F(RealWatch, AListingThatFailsKeepsTheListUntilTheNextChange)
     // Nothing asked until the next change or return.
     EXPECT_FALSE(following.waking());
     EXPECT_EQ(following.cameBack().outcome, drill::ListingOutcome::Listed);
-    EXPECT_EQ(following.names(), (Names{"a.txt", "b.txt", "n0.txt", "n1.txt", "n2.txt"}));
+    const Names more{"a.txt", "b.txt", "n0.txt", "n1.txt", "n2.txt"};
+    EXPECT_EQ(following.names(), more);
+
+    // A path that cannot be looked up, as on a share that fails, says
+    // nothing of where the folder is: the list stays too.
+    std::filesystem::rename(dir.path() / "parent", dir.path() / "aside");
+    std::filesystem::create_symlink("parent", dir.path() / "parent");
+    EXPECT_EQ(following.cameBack().outcome, drill::ListingOutcome::Failed);
+    EXPECT_EQ(following.names(), more);
+    EXPECT_FALSE(following.waking());
+    std::filesystem::remove(dir.path() / "parent");
+    std::filesystem::rename(dir.path() / "aside", dir.path() / "parent");
+    EXPECT_EQ(following.cameBack().outcome, drill::ListingOutcome::Listed);
+    EXPECT_EQ(following.names(), more);
 }
 
 } // namespace
