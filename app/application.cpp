@@ -18,6 +18,7 @@
 #include "ui/tform1.h"
 #include "ui/unmaximized.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -385,6 +386,8 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     if (command.round)
         state.round.emplace();
     TForm1 window(state, onError, std::move(names), folder);
+    const auto* list = window.findChild<const QAbstractItemView*>(QStringLiteral("FileListBox1"));
+    const ReadersRowsPastTheEndUnsaid readersRows([list] { return list->model()->rowCount(); });
     if (choice)
         choice->setWindow(&window);
     if (followOrder)

@@ -2,9 +2,11 @@
 
 #include "app/messages.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -135,6 +137,9 @@ extern "C" void endWithoutWindow(int)
     std::_Exit(kNoWindow);
 }
 
+// Qt 6.4's and 6.8's words, from QAccessibleTable::child().
+constexpr QLatin1StringView kInvalidRow("QAccessibleTable::child: Invalid index at: ");
+
 // In a bare session Qt's stand-in runtime folder is one in /proc, which
 // cannot be made (app/bare_session.cpp); Qt says so twice, naming it, as a
 // warning and as a critical message with the reason. The program runs as
@@ -145,11 +150,33 @@ bool isOfTheStandInRuntimeFolder(QtMsgType type, const QString& text)
         && text.contains(QLatin1StringView("'/proc/runtime-"));
 }
 
+// The list's rows for ReadersRowsPastTheEndUnsaid; set, reset and asked on
+// the application's thread alone.
+std::function<int()>& listRows()
+{
+    static auto* const rows = new std::function<int()>;
+    return *rows;
+}
+
+bool onTheApplicationsThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+// Qt's warning of a reader's row past the list's end, while the list is
+// there to ask.
+bool isOfAGoneRow(QtMsgType type, const QString& text)
+{
+    return type == QtWarningMsg && text.startsWith(kInvalidRow) && onTheApplicationsThread() && listRows()
+        && isOfAReadersRowPastTheEnd(type, text, listRows()());
+}
+
 // The handler once the application stands: the one before, but for those
-// two warnings.
+// warnings.
 void passOn(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (!isOfTheStandInRuntimeFolder(type, text))
+    if (!isOfTheStandInRuntimeFolder(type, text) && !isOfAGoneRow(type, text))
         held().previous(type, context, text);
 }
 
@@ -172,6 +199,27 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 } // namespace
+
+bool isOfAReadersRowPastTheEnd(QtMsgType type, const QString& text, int rows)
+{
+    if (type != QtWarningMsg || !text.startsWith(kInvalidRow))
+        return false;
+    // "ROW COLUMN": a list has the one column.
+    const QStringList where = text.mid(kInvalidRow.size()).split(u' ');
+    bool isRow = false;
+    const int row = where.size() == 2 && where[1] == u'0' ? where[0].toInt(&isRow) : -1;
+    return isRow && row >= rows;
+}
+
+ReadersRowsPastTheEndUnsaid::ReadersRowsPastTheEndUnsaid(std::function<int()> rows)
+{
+    listRows() = std::move(rows);
+}
+
+ReadersRowsPastTheEndUnsaid::~ReadersRowsPastTheEndUnsaid()
+{
+    listRows() = nullptr;
+}
 
 // XWayland first: on Wayland itself Qt's own title bar offers maximize and
 // its edges resize a fixed-size window (HACKING.md, "Platform quirks").

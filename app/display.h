@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 
 #include <array>
+#include <functional>
 
 namespace tudod {
 
@@ -74,5 +77,23 @@ public:
 
     void opened();
 };
+
+// Qt warns of a screen reader's request for a row of the list past its end
+// ("QAccessibleTable::child: Invalid index at: N 0"): the reader asks for a
+// row that a followed folder's change has just taken away, of which Qt has
+// told it. Nothing is wrong, and the learner has nothing to do about it.
+// While one of these lives, that warning is dropped for a row at or past
+// rows(), asked on the application's thread (HACKING.md, "Platform
+// quirks"). One at a time.
+class ReadersRowsPastTheEndUnsaid {
+public:
+    explicit ReadersRowsPastTheEndUnsaid(std::function<int()> rows);
+    ~ReadersRowsPastTheEndUnsaid();
+    ReadersRowsPastTheEndUnsaid(const ReadersRowsPastTheEndUnsaid&) = delete;
+    ReadersRowsPastTheEndUnsaid& operator=(const ReadersRowsPastTheEndUnsaid&) = delete;
+};
+
+// Whether the message is that warning, for a row at or past rows.
+bool isOfAReadersRowPastTheEnd(QtMsgType type, const QString& text, int rows);
 
 } // namespace tudod

@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +25,10 @@ unsigned char foldCase(char c) noexcept
     return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
 }
 
-// Follows links; a directory, FIFO or device named *.txt is no question.
+// Follows links; a directory, FIFO or device named *.txt is no question,
+// nor a name gone since it was read, or a link that leads nowhere. One that
+// cannot be looked up otherwise (EIO, EACCES, a share's time-out) is kept:
+// its open then tells the learner why.
 bool isQuestionFile(DIR* folder, const dirent& entry)
 {
     if (!isQuestionFileName(entry.d_name))
@@ -32,7 +36,9 @@ bool isQuestionFile(DIR* folder, const dirent& entry)
     if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
         return entry.d_type == DT_REG;
     struct stat st = {};
-    return ::fstatat(::dirfd(folder), entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    if (::fstatat(::dirfd(folder), entry.d_name, &st, 0) != 0)
+        return errno != ENOENT;
+    return S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -146,17 +152,37 @@ Folder openFolder(const std::string& path)
     return Folder(dir);
 }
 
+QuestionFiles readQuestionFiles(Folder folder, const FileNameOrder& order)
+{
+    QuestionFiles files;
+    if (!folder)
+        return files;
+    // readdir() tells its end and its failure alike by a null entry; only
+    // errno, cleared before each call, tells them apart.
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder.get());
+        if (entry == nullptr) {
+            files.failure = errno;
+            break;
+        }
+        if (isQuestionFile(folder.get(), *entry))
+            files.names.emplace_back(entry->d_name);
+    }
+    folder.reset();
+    if (files.failure != 0)
+        files.names.clear();
+    else
+        order.sort(files.names);
+    return files;
+}
+
 std::vector<std::string> listQuestionFiles(Folder folder, const FileNameOrder& order)
 {
-    std::vector<std::string> names;
-    if (!folder)
-        return names;
-    while (const dirent* entry = ::readdir(folder.get()))
-        if (isQuestionFile(folder.get(), *entry))
-            names.emplace_back(entry->d_name);
-    folder.reset();
-    order.sort(names);
-    return names;
+    QuestionFiles files = readQuestionFiles(std::move(folder), order);
+    if (files.failure != 0)
+        throw FolderError(files.failure);
+    return std::move(files.names);
 }
 
 std::vector<std::string> listQuestionFiles(const std::string& folder, const std::string& locale)

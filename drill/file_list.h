@@ -62,8 +62,26 @@ using Folder = std::unique_ptr<DIR, FolderCloser>;
 // none when it cannot be read.
 Folder openFolder(const std::string& path);
 
-// The question-file names of the folder, in the order; a folder that could
-// not be opened lists nothing. Reads the folder to its end and closes it.
+// How a listing of a folder ended: read to its end; stopped part-way (an
+// I/O error, a share that timed out), when the names it found are not the
+// folder's; or the folder no longer at its path.
+enum class ListingOutcome { Listed, Failed, Gone };
+
+// One read of a folder: its question-file names in the order, or the errno
+// of the read that failed, when the names are none. A name that cannot be
+// looked up but for being gone is kept: on a share that fails its look-ups
+// each name would go.
+struct QuestionFiles {
+    std::vector<std::string> names;
+    // 0 once read to the end.
+    int failure = 0;
+};
+
+// Reads the folder to its end and closes it; a folder that could not be
+// opened (none) lists nothing.
+QuestionFiles readQuestionFiles(Folder folder, const FileNameOrder& order);
+
+// The same, a failed read thrown as a FolderError.
 std::vector<std::string> listQuestionFiles(Folder folder, const FileNameOrder& order);
 
 // The same, the folder opened and the order made here.

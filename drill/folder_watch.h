@@ -22,8 +22,9 @@ struct WatchNews {
     // The kernel's queue overflowed: events were lost, so anything may have
     // changed.
     bool overflowed = false;
-    // The folder itself went from its path (removed or moved away), and the
-    // watch with it.
+    // The folder itself was moved, or removed, and its watch may be gone
+    // with it. The kernel tells a removal only once nothing holds the folder
+    // open, and the program holds it: each listing looks at the path itself.
     bool folderGone = false;
 
     bool any() const { return changed || overflowed || folderGone; }

@@ -2,6 +2,13 @@
 // and of the clock: the window hands in the events and the time, and
 // starts the listings and the wake-ups that this asks for.
 //
+// The folder followed is the one at its path. Each listing checks that the
+// path still leads to the folder held, and opens the one there when it does
+// not: the kernel tells a removal of a folder that the program holds open
+// only once it lets go, and a move of its parent never. A folder gone from
+// its path is looked for there again every kLookAgain; a listing that
+// failed keeps the list, and waits for the next change or return.
+//
 // A burst of events is one change: the folder is listed once the events
 // have been quiet for kQuiet, or kLongest after the first of them, whatever
 // comes after it. One listing is pending at most; what changes meanwhile
@@ -32,14 +39,11 @@ public:
     static constexpr std::chrono::milliseconds kLookAgain{1000};
 
     struct Listing {
-        // Open the folder again at its path: the one held was replaced.
-        bool reopen = false;
         // Set the watch first, as none is set now.
         bool watch = false;
     };
     struct Listed {
-        // The folder was there to list; false when it was not.
-        bool found = true;
+        ListingOutcome outcome = ListingOutcome::Listed;
         // A watch is now set on the folder listed.
         bool watched = false;
     };
@@ -77,9 +81,9 @@ private:
     bool started_ = false;
     bool pending_ = false;
     bool watched_ = false;
-    bool reopen_ = false;
+    // The folder went from its path since the pending listing set out.
+    bool watchLost_ = false;
     bool again_ = false;
-    bool goneWhilePending_ = false;
     // A change waits: when the first of it came, and when it is listed.
     std::optional<Clock::time_point> first_;
     Clock::time_point due_;
@@ -103,14 +107,19 @@ struct HeldFolder {
 // What the listings know of the followed folder between them: where it is
 // looked for when it has been replaced, and which folder the watch is on.
 struct FollowedFolder {
-    // Its absolute path, taken from the folder itself at the first listing.
+    using Id = std::pair<dev_t, ino_t>;
+    // Its absolute path, taken from the folder itself at the first listing
+    // and whenever another folder is held (the menu's chooser), ...
     std::string path;
+    // ... and the folder it was taken from, or last found at it.
+    std::optional<Id> pathOf;
     // The folder watched, by its device and inode; none while unwatched.
-    std::optional<std::pair<dev_t, ino_t>> watched;
+    std::optional<Id> watched;
 };
 
-// One listing of the followed folder, on the listing's thread; opened again
-// at its path, the folder found there is held from then on. The watch,
+// One listing of the followed folder, on the listing's thread. Where the
+// folder held is no longer at its path, the folder found there is held
+// from then on; with none there, the folder is Gone. The watch,
 // when asked for, or when the folder listed is not the one watched (another
 // folder held meanwhile), is set before the folder is read, so that no
 // change falls between them.

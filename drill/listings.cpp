@@ -90,23 +90,29 @@ void Listings::list(Following::Listing listing)
         Following::Listed listed;
         FollowedFolder followed;
     };
-    auto result = std::make_shared<Listed>(Listed{{}, {}, followed_});
+    // Failed until it says otherwise, as when it throws.
+    auto result =
+        std::make_shared<Listed>(Listed{{}, {.outcome = ListingOutcome::Failed, .watched = false}, followed_});
     Reads& reads = *follow_->reads;
     reads.start(
         [result, folder = follow_->folder, watch = follow_->watch, order = follow_->order, listing] {
             result->listed = listFollowed(listing, folder, result->followed, watch.get(), *order, result->names);
         },
         [this, &reads, result](std::exception_ptr failure) {
-            // Out of memory, say: the list stays as it is until the next
-            // change. A folder gone from its path has listed nothing, and
-            // its names go.
+            // A listing that failed (an I/O error, out of memory) keeps the
+            // list as it is until the next change or return. A folder gone
+            // from its path has listed nothing, and its names go.
             std::vector<RowChange> changes;
             if (!failure) {
                 followed_ = std::move(result->followed);
-                changes = rowChanges(names_, result->names);
-                names_ = std::move(result->names);
-                if (onNames_ && !changes.empty())
-                    onNames_(names_);
+                if (result->listed.outcome != ListingOutcome::Failed) {
+                    changes = rowChanges(names_, result->names);
+                    names_ = std::move(result->names);
+                    if (onNames_ && !changes.empty())
+                        onNames_(names_);
+                }
+            } else {
+                result->listed = {.outcome = ListingOutcome::Failed, .watched = false};
             }
             // Pending until its rows are in; released, it is no longer
             // pending, so that the next listing may start at once.

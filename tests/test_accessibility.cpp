@@ -6,6 +6,7 @@
 #include "tests/widget_fixture.h"
 
 #include "app/application.h"
+#include "app/display.h"
 #include "drill/errors.h"
 #include "ui/accessibility.h"
 
@@ -234,6 +235,7 @@ private Q_SLOTS:
     void enterOnTheList();
     void listAnnouncesItsCurrentName();
     void aFollowedListSaysNothingOfItsChanges();
+    void aReadersRowPastTheEndIsUnsaid();
     void timeUpNoticeIsANotification();
     void timeUpIsAnnouncedOnce_data();
     void timeUpIsAnnouncedOnce();
@@ -486,6 +488,62 @@ void TestAccessibility::aFollowedListSaysNothingOfItsChanges()
     watch->tell({.changed = true});
     QVERIFY(shows("0.txt", 3) && followed());
     QTRY_COMPARE(HeardUpdates::focusAndSaid(&f.form()), QStringList{QStringLiteral("focus d.txt")});
+}
+
+namespace {
+
+QStringList& printed()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void print(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    printed() << text;
+}
+
+} // namespace
+
+// A reader asks for rows that a followed folder's change has just taken
+// away: Qt warns of each on the terminal while the quirk applies.
+void TestAccessibility::aReadersRowPastTheEndIsUnsaid()
+{
+    WidgetFixture f(threeQuestions);
+    FakeWatch* watch = follow(f);
+    auto* list = f.child<QListView>("FileListBox1");
+    const HeardUpdates reader;
+    QAccessibleInterface* view = ifaceOf(list);
+    QCOMPARE(view->childCount(), 3);
+    const QtMessageHandler before = qInstallMessageHandler(print);
+    printed().clear();
+    {
+        // The start-up's handler, as the program has it once the window
+        // stands.
+        tudod::WindowOpening opening;
+        opening.opened();
+        const tudod::ReadersRowsPastTheEndUnsaid unsaid([list] { return list->model()->rowCount(); });
+        QFile::remove(f.folder() + QStringLiteral("/b.txt"));
+        QFile::remove(f.folder() + QStringLiteral("/c.txt"));
+        watch->tell({.changed = true});
+        QVERIFY(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }));
+        QVERIFY(QTest::qWaitFor([&f] { return !f.form().drill().listings().pending(); }));
+        // The rows the reader last heard of, one of them still there.
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(view->child(row) != nullptr, row == 0);
+        QCOMPARE(printed(), QStringList());
+        // Anything else is said.
+        qWarning("QAccessibleTable::child: Invalid index at: 0 1");
+        qWarning("another warning");
+        QCOMPARE(printed(),
+                 QStringList({QStringLiteral("QAccessibleTable::child: Invalid index at: 0 1"),
+                              QStringLiteral("another warning")}));
+        printed().clear();
+    }
+    // The quirk still applies: without the handler's care, Qt warns.
+    QVERIFY(view->child(2) == nullptr);
+    qInstallMessageHandler(before);
+    QCOMPARE(printed(), QStringList{QStringLiteral("QAccessibleTable::child: Invalid index at: 2 0")});
 }
 
 void TestAccessibility::listAnnouncesItsCurrentName()

@@ -1,5 +1,6 @@
 #include "drill/file_list.h"
 #include "tests/descriptors.h"
+#include "tests/failing_readdir.h"
 #include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,13 @@ TEST(FileList, ListsRegularTxtFilesSorted)
     std::filesystem::create_symlink("nowhere.txt", dir.path() / "dangling.txt");
     std::filesystem::create_symlink("b.txt", dir.path() / "link.txt");
     std::filesystem::create_symlink("dir.txt", dir.path() / "dirlink.txt");
+    // A name that cannot be looked up, but for being gone, is kept: its
+    // open tells why.
+    std::filesystem::create_symlink("loop.txt", dir.path() / "loop.txt");
 
     EXPECT_EQ(drill::listQuestionFiles(".", "C.UTF-8"),
-              (std::vector<std::string>{"A.TXT", "\xe1rv\xedz.txt", "b.txt", "c.Txt", "link.txt", "unreadable.txt",
-                                        "with space.txt"}));
+              (std::vector<std::string>{"A.TXT", "\xe1rv\xedz.txt", "b.txt", "c.Txt", "link.txt", "loop.txt",
+                                        "unreadable.txt", "with space.txt"}));
 }
 
 TEST(FileList, ReadingTheFolderLeavesNoDescriptorOpen)
@@ -56,6 +60,39 @@ TEST(FileList, AnOpenFolderIsReadWhereItWasOpened)
     TempDir later;
     later.write("later.txt", "task\r\n");
     EXPECT_EQ(drill::listQuestionFiles(std::move(folder), order), (std::vector<std::string>{"asked.txt"}));
+}
+
+// readdir() tells a failure as it tells the end; told apart, a listing
+// broken off is a failure, never the folder's names, at any point of it.
+TEST(FileList, AReadThatFailsPartWayIsAFailureNotTheNames)
+{
+    TempDir dir;
+    for (int i = 0; i < 5; ++i)
+        dir.write("q" + std::to_string(i) + ".txt", "task\r\n");
+    const drill::FileNameOrder order("C.UTF-8");
+    // "." and ".." come too: after none, some and all of the names.
+    for (const int after : {0, 3, 7}) {
+        SCOPED_TRACE(after);
+        failing_readdir::failsAfter = after;
+        const drill::QuestionFiles files = drill::readQuestionFiles(drill::openFolder("."), order);
+        EXPECT_EQ(files.failure, EIO);
+        EXPECT_TRUE(files.names.empty());
+        failing_readdir::failsAfter = after;
+        try {
+            drill::listQuestionFiles(drill::openFolder("."), order);
+            ADD_FAILURE() << "no failure";
+        } catch (const drill::FolderError& failure) {
+            EXPECT_EQ(failure.number(), EIO);
+        }
+    }
+    failing_readdir::failsAfter = -1;
+    EXPECT_EQ(drill::readQuestionFiles(drill::openFolder("."), order).names.size(), 5u);
+    // The start's listing fails with it, for the error box.
+    failing_readdir::failsAfter = 2;
+    drill::FolderReading reading = drill::readFolderAhead(drill::workingFolder(), ".", drill::FileNameOrder("C"),
+                                                          std::make_shared<drill::QuestionFolder>());
+    EXPECT_THROW(reading.names.get(), drill::FolderError);
+    failing_readdir::failsAfter = -1;
 }
 
 TEST(FileList, MissingFolderListsNothing)

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void rowsComeAndGoKeepingTheCurrentName_data();
     void rowsComeAndGoKeepingTheCurrentName();
     void theViewStaysOnItsTopName();
+    void theChosenNameStaysInView_data();
+    void theChosenNameStaysInView();
     void manyNamesComeInBatches();
     void aListingPendingHoldsTheNextNotTheWindow();
     void aFolderReplacedAtItsPathIsFollowedThere();
@@ -134,8 +136,10 @@ void TestFollow::theViewStaysOnItsTopName()
     list->scrollTo(list->model()->index(30, 0), QAbstractItemView::PositionAtTop);
     const QString top = list->indexAt(QPoint(0, 0)).data().toString();
     QCOMPARE(top, QStringLiteral("q40.txt"));
-    makeCurrent(list, QStringLiteral("q45.txt"));
+    // Chosen out of view: the top name holds the view.
+    makeCurrent(list, QStringLiteral("q65.txt"));
     list->scrollTo(list->model()->index(30, 0), QAbstractItemView::PositionAtTop);
+    QVERIFY(!list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
 
     for (const char* name : {"a1.txt", "a2.txt", "a3.txt", "q355.txt"})
         write(f, QString::fromLatin1(name));
@@ -145,7 +149,7 @@ void TestFollow::theViewStaysOnItsTopName()
     QVERIFY(QTest::qWaitFor([&] { return list->model()->rowCount() == 61; }));
     QVERIFY(followed(f));
     QCOMPARE(list->indexAt(QPoint(0, 0)).data().toString(), top);
-    QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("q45.txt"));
+    QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("q65.txt"));
 
     // The top name gone: the next one is at the top.
     remove(f, top);
@@ -153,6 +157,79 @@ void TestFollow::theViewStaysOnItsTopName()
     QVERIFY(QTest::qWaitFor([&] { return list->model()->rowCount() == 60; }));
     QVERIFY(followed(f));
     QCOMPARE(list->indexAt(QPoint(0, 0)).data().toString(), QStringLiteral("q41.txt"));
+}
+
+void TestFollow::theChosenNameStaysInView_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("removed");
+    // The name at the top afterwards; none where the chosen name keeps its
+    // offset from the top.
+    QTest::addColumn<QString>("topAfter");
+    const auto run = [](const char* prefix, int from, int to) {
+        QStringList names;
+        for (int i = from; i < to; ++i)
+            names << QStringLiteral("%1%2.txt").arg(QLatin1StringView(prefix)).arg(i, 2, 10, QLatin1Char('0'));
+        return names;
+    };
+    // Names below the chosen one, so that the list's end never holds the
+    // view where it is.
+    const QStringList am = QStringList{QStringLiteral("a.txt"), QStringLiteral("m.txt")} + run("y", 0, 20);
+    QTest::newRow("20 names saved above the chosen one")
+        << am << "m.txt" << "a.txt" << run("b", 0, 20) << QStringList() << QString();
+    QTest::newRow("2000 names saved above it, in batches")
+        << am << "m.txt" << "a.txt" << run("b", 0, 2000) << QStringList() << QString();
+    QTest::newRow("names removed above it and above the top")
+        << am + run("b", 0, 40) << "m.txt" << "b35.txt" << QStringList() << run("b", 0, 30) + run("b", 36, 38)
+        << QString();
+    QTest::newRow("names saved and removed about it")
+        << am + run("b", 0, 40) << "m.txt" << "b37.txt" << run("c", 0, 30) + run("l", 0, 5) << run("b", 0, 10)
+        << QString();
+    QTest::newRow("the chosen one out of view: the top name stays")
+        << am + run("b", 0, 60) << "m.txt" << "a.txt" << run("0", 0, 5) + run("c", 0, 5) << QStringList() << "a.txt";
+}
+
+void TestFollow::theChosenNameStaysInView()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, chosen);
+    QFETCH(QString, top);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, removed);
+    QFETCH(QString, topAfter);
+    WidgetFixture f([&before](const QString& folder) {
+        for (const QString& name : before)
+            WidgetFixture::writeFile(folder + QLatin1Char('/') + name, "task\r\n");
+    });
+    FakeWatch* watch = follow(f);
+    auto* list = f.child<QListView>("FileListBox1");
+    makeCurrent(list, chosen);
+    list->scrollTo(list->model()->index(static_cast<int>(namesOf(list).indexOf(top)), 0),
+                   QAbstractItemView::PositionAtTop);
+    QCOMPARE(list->indexAt(QPoint(0, 0)).data().toString(), top);
+    const auto inView = [list] { return list->viewport()->rect().contains(list->visualRect(list->currentIndex())); };
+    QCOMPARE(inView(), topAfter.isEmpty());
+    const int offset = list->currentIndex().row() - list->indexAt(QPoint(0, 0)).row();
+
+    for (const QString& name : added)
+        write(f, name);
+    for (const QString& name : removed)
+        remove(f, name);
+    const int rows = static_cast<int>(before.size() + added.size() - removed.size());
+    watch->tell({.changed = true});
+    QVERIFY(QTest::qWaitFor([&] { return list->model()->rowCount() == rows; }));
+    QVERIFY(followed(f));
+    QCOMPARE(list->currentIndex().data().toString(), chosen);
+    QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
+    if (topAfter.isEmpty()) {
+        QVERIFY(inView());
+        QCOMPARE(list->currentIndex().row() - list->indexAt(QPoint(0, 0)).row(), offset);
+    } else {
+        QCOMPARE(list->indexAt(QPoint(0, 0)).data().toString(), topAfter);
+    }
 }
 
 void TestFollow::manyNamesComeInBatches()
@@ -222,6 +299,18 @@ void TestFollow::aFolderReplacedAtItsPathIsFollowedThere()
     QCOMPARE(watch->watches(), 2);
     f.form().Button1Click();
     QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task new"));
+    // Removed and made again, twice: the kernel tells only of the names
+    // removed, as the folder is still held.
+    for (const QString& name : {QStringLiteral("again.txt"), QStringLiteral("third.txt")}) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        write(f, name, "Task " + name.toLatin1() + "\r\n");
+        watch->tell({.changed = true});
+        QVERIFY(QTest::qWaitFor([&] { return namesOf(list) == QStringList{name}; }));
+        QVERIFY(followed(f));
+        f.form().Button1Click();
+        QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task ") + name);
+    }
     QVERIFY(f.errors().isEmpty());
 }
 

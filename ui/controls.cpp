@@ -183,9 +183,16 @@ void FileListBox::changeRows(std::vector<drill::RowChange> changes)
     // The top row followed through the changes by its name, not its number.
     const QModelIndex topIndex = indexAt(QPoint(0, 0));
     std::size_t top = topIndex.isValid() ? static_cast<std::size_t>(topIndex.row()) : 0;
-    // The current name needs no care here: in single selection a view hands
-    // a removed current item, selected, to the row after it, or to the one
-    // before at the end, and the names that replace it come in after it.
+    // A current name in view keeps its place in it: Enter poses what the
+    // learner sees chosen.
+    const QModelIndex current = currentIndex();
+    const bool currentInView =
+        topIndex.isValid() && current.isValid() && viewport()->rect().intersects(visualRect(current));
+    const int offset = currentInView ? current.row() - topIndex.row() : 0;
+    // The current name itself needs no care here: in single selection a
+    // view hands a removed current item, selected, to the row after it, or
+    // to the one before at the end, and the names that replace it come in
+    // after it.
     for (drill::RowChange& change : changes) {
         if (change.kind == drill::RowChange::Kind::Insert) {
             if (topIndex.isValid() && change.row <= top)
@@ -201,8 +208,11 @@ void FileListBox::changeRows(std::vector<drill::RowChange> changes)
     }
     // Laid out now, so that the view can be put back where it was.
     executeDelayedItemsLayout();
-    if (topIndex.isValid() && names->rowCount() > 0)
-        scrollTo(names->index(static_cast<int>(std::min<std::size_t>(top, names->rowCount() - 1))), PositionAtTop);
+    if (!topIndex.isValid() || names->rowCount() == 0)
+        return;
+    if (currentInView && currentIndex().isValid())
+        top = static_cast<std::size_t>(std::max(currentIndex().row() - offset, 0));
+    scrollTo(names->index(static_cast<int>(std::min<std::size_t>(top, names->rowCount() - 1))), PositionAtTop);
 }
 
 void FileListBox::changeRowsInBatches(std::vector<drill::RowChange> changes, std::function<void()> done)

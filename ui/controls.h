@@ -125,10 +125,11 @@ class FileListBox : public QListView {
 public:
     using QListView::QListView;
 
-    // Applies the changes to the list's FileNameModel, keeping the name at
-    // the top of the view there and the current name current; when the
-    // current name goes, the next one becomes current, the one before it
-    // at the end (the list allows one selected name).
+    // Applies the changes to the list's FileNameModel, keeping the current
+    // name current, and in view where it was: at its offset from the
+    // view's top when it was in view, the top name at the top otherwise.
+    // When the current name goes, the next one becomes current, the one
+    // before it at the end (the list allows one selected name).
     void changeRows(std::vector<drill::RowChange> changes);
     // The same, a batch at a time, each a step of the event loop's own that
     // holds it for about kBatch: a layout of the list comes with every

@@ -6,8 +6,27 @@
 # list stays as it was at start. What the program opens is read from strace,
 # which also takes inotify away from it for the case without.
 #
+# The folder removed and made again at its path is followed there, each
+# time. Under a client of the accessibility bus (tests/desktop/list_reader.py,
+# as a screen reader reads the list), names saved above the chosen one leave
+# it chosen and in view, and rows removed while it reads them print nothing.
+# The script runs on a session bus of its own for that.
+#
 # check_follow.sh TUDOD EXAMPLES_DIR
 set -u
+
+if [ -z "${TUDOD_FOLLOW_BUS:-}" ]; then
+    for tool in dbus-run-session gdbus; do
+        command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+    done
+    # The bus's own services (the accessibility bus) keep their files here
+    # rather than in the caller's home.
+    bus_home=$(mktemp -d)
+    TUDOD_FOLLOW_BUS=1 HOME=$bus_home XDG_RUNTIME_DIR=$bus_home dbus-run-session -- bash "$0" "$@"
+    status=$?
+    rm -rf "$bus_home"
+    exit "$status"
+fi
 
 tudod=$(realpath "$1")
 examples=$(realpath "$2")
@@ -34,13 +53,19 @@ folder="$session_dir/questions"
 trace="$session_dir/trace.log"
 readonly kLast=11_haromszog_terulet.txt kNew=zz_uj.txt
 
+# The question files a start copies into its folder.
+seed=$examples
+
 # start STRACE_OPTION... -- TUDOD_OPTION...: the program in a fresh folder of
-# the examples, under strace; sets tracer, app and win.
+# the seed's files, under strace; sets tracer, app, win and said, where the
+# program's output of this start begins in tudod.log.
 start() {
     rm -rf "$folder"
     mkdir -p "$folder"
-    cp "$examples"/*.txt "$folder"
+    cp "$seed"/*.txt "$folder"
     : >"$trace"
+    touch "$session_dir/tudod.log"
+    said=$(($(stat -c %s "$session_dir/tudod.log") + 1))
     local traced=()
     while [ "$1" != -- ]; do
         traced+=("$1")
@@ -117,6 +142,65 @@ if [ -n "$win" ]; then
     check "a folder replaced at its path is followed there" poses_last "$kNew"
 fi
 stop
+
+# --- Followed, the folder removed and made again, twice ---
+start -- --follow
+check "with --follow the window appears again" test -n "$win"
+if [ -n "$win" ]; then
+    for round in 1 2; do
+        rm -rf "$folder"
+        sleep 1
+        mkdir "$folder"
+        cp "$examples"/*.txt "$folder"
+        printf 'Ujra %s\r\n' "$round" >"$folder/zz_ujra$round.txt"
+        sleep 2
+        check "a folder removed and made again ($round) is followed there, and posed from" poses_last "zz_ujra$round.txt"
+    done
+fi
+stop
+
+# --- Followed, under a client of the accessibility bus ---
+reader() { /usr/bin/python3 "$here/list_reader.py" "$app" "$@"; }
+screen_reader_enabled() {
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled "<$1>" >/dev/null
+}
+if /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    seed="$session_dir/amz"
+    mkdir -p "$seed"
+    for name in a m z; do printf 'Feladat %s\r\n' "$name" >"$seed/$name.txt"; done
+    screen_reader_enabled true
+    start -- --follow
+    check "under a reader the window appears" test -n "$win"
+    if [ -n "$win" ]; then
+        # m.txt chosen with the keyboard, as a learner of a screen reader does.
+        click_client "$win" 400 70
+        gesture "key Home" "key Down"
+        for i in $(seq -w 0 19); do printf 'B\r\n' >"$folder/b$i.txt"; done
+        sleep 2
+        check "20 names saved above the chosen one leave it chosen and in view" \
+            test "$(reader chosen)" = "m.txt shown"
+        before=$(opened m.txt)
+        gesture "key Return"
+        check "Enter poses the chosen name" eventually 3 test "$(opened m.txt)" -gt "$before"
+        # Rows removed while a reader reads them, one by one.
+        for i in $(seq -w 0 1999); do : >"$folder/c$i.txt"; done
+        sleep 3
+        gone=$(mktemp -p "$session_dir")
+        reader read 6 >"$gone" &
+        reading=$!
+        sleep 1.5
+        rm -f "$folder"/c*.txt
+        wait "$reading"
+        check "the reader asked for rows that had gone" test "$(cat "$gone")" -gt 0
+        check "rows removed under a reader print nothing" test -z "$(tail -c +"$said" "$session_dir/tudod.log")"
+    fi
+    stop
+    screen_reader_enabled false
+    seed=$examples
+else
+    fail "pyatspi is missing: run scripts/install-deps.sh"
+fi
 
 # --- Followed, with no inotify to be had ---
 start -e inject=inotify_init1:error=EMFILE -- --follow

@@ -58,12 +58,13 @@ readonly NAME=/lassu.txt
 # A place in the answer pane, and the file list's first two rows.
 readonly kAnswer="150 290" kRow0="340 31" kRow1="340 44"
 
-# serve READ_DELAY LIST_DELAY [OTHER_DELAY | fast]: the slow folder, mounted;
-# with fast, with gyors.txt beside lassu.txt, read at once.
+# serve READ_DELAY LIST_DELAY [OTHER_DELAY | fast | fail=FLAG]...: the slow
+# folder, mounted; with fast, with gyors.txt beside lassu.txt, read at once;
+# with fail=FLAG, a listing fails while FLAG exists.
 serve() {
     mkdir -p "$share"
     : >"$log"
-    /usr/bin/python3 "$here/slow_fs.py" "$share" "$1" "$2" "$log" ${3:+"$3"} >"$session_dir/fs-server.log" 2>&1 &
+    /usr/bin/python3 "$here/slow_fs.py" "$share" "$1" "$2" "$log" "${@:3}" >"$session_dir/fs-server.log" 2>&1 &
     server=$!
     # A look-up in the folder may be held too: the mount is looked for.
     if ! eventually 10 grep -q " $share fuse" /proc/self/mounts || ! eventually 10 test -d "$share/."; then
@@ -390,6 +391,42 @@ if [ -n "$win" ]; then
     app=$tracer
     tracer=""
     check "it ends with status 0" ends_with_zero
+fi
+unserve
+
+# A followed folder on a share whose listing, as the learner comes back to
+# the program, fails once with an I/O error: the list keeps its names, and
+# the next return lists the folder.
+flag="$session_dir/fail-listing"
+serve 0 0 0 "fail=$flag"
+tudod_args=(--follow)
+start
+tudod_args=()
+if [ -n "$win" ]; then
+    # The start's listing, then the first listing of the followed folder.
+    eventually 30 test "$(asked list)" -ge 2
+    sleep 0.5
+    xmessage -title elsewhere -geometry 200x100+10+10 "another program" 2>/dev/null &
+    other_pid=$!
+    eventually 10 sh -c "xdotool search --onlyvisible --name '^elsewhere\$' | grep -q ."
+    other=$(xdotool search --onlyvisible --name '^elsewhere$' | head -n 1)
+    : >"$flag"
+    gesture "windowactivate --sync $other" "windowactivate --sync $win"
+    check "coming back to the program lists the share again, and that listing fails" \
+        eventually 5 test "$(asked 'list failed')" -eq 1
+    sleep 0.5
+    click_client "$win" $kNew
+    check "the failed listing kept the list: Új felcsi poses its question" eventually 3 test "$(asked read)" -ge 1
+    check "and says nothing of an empty list" not box_shown '^Tudod$'
+    before=$(asked list)
+    gesture "windowactivate --sync $other" "windowactivate --sync $win"
+    check "the next return lists the share" eventually 5 test "$(asked list)" -gt "$before"
+    check "the failed listing was not tried again meanwhile" test "$(asked 'list failed')" -eq 1
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null
+    close_window
+    check "it ends" eventually 5 ended
+    check "with status 0" ends_with_zero
 fi
 unserve
 

@@ -7,11 +7,14 @@ its file) OTHER_DELAY seconds, none by default; a delay of "never" never
 answers. The folder's own attributes and rights answer at once, so that it
 can be entered. Every operation held is logged to LOG as it is asked for.
 With "fast", a second question file, gyors.txt, is read at once, and its
-reads are logged as "read fast".
+reads are logged as "read fast". With "fail=FLAG", a listing made while the
+file FLAG exists fails with EIO, as on a share that hiccups, and removes it,
+so that the next one lists the folder; logged as "list failed".
 
-slow_fs.py MOUNT_POINT READ_DELAY LIST_DELAY LOG [OTHER_DELAY] [fast]
+slow_fs.py MOUNT_POINT READ_DELAY LIST_DELAY LOG [OTHER_DELAY] [fast] [fail=FLAG]
 """
 import errno
+import os
 import stat
 import sys
 import threading
@@ -32,8 +35,9 @@ def wait(delay):
 
 
 class SlowFolder(Operations):
-    def __init__(self, read_delay, list_delay, log, other_delay, fast):
+    def __init__(self, read_delay, list_delay, log, other_delay, fast, fail_flag):
         self.fast = fast
+        self.fail_flag = fail_flag
         self.read_delay = read_delay
         self.list_delay = list_delay
         self.other_delay = other_delay
@@ -73,6 +77,10 @@ class SlowFolder(Operations):
         return 0
 
     def readdir(self, path, fh):
+        if self.fail_flag and os.path.exists(self.fail_flag):
+            os.remove(self.fail_flag)
+            self.note("list failed")
+            raise FuseOSError(errno.EIO)
         self.note("list")
         wait(self.list_delay)
         return [".", "..", NAME[1:]] + ([FAST_NAME[1:]] if self.fast else [])
@@ -90,8 +98,9 @@ if __name__ == "__main__":
     mount, read_delay, list_delay, log = sys.argv[1:5]
     rest = sys.argv[5:]
     fast = "fast" in rest
-    others = [arg for arg in rest if arg != "fast"]
+    fail_flag = next((arg[len("fail="):] for arg in rest if arg.startswith("fail=")), None)
+    others = [arg for arg in rest if arg != "fast" and not arg.startswith("fail=")]
     other_delay = others[0] if others else "0"
     # Direct I/O: every read reaches this process, none is served from the
     # page cache, as on a share that checks each time.
-    FUSE(SlowFolder(read_delay, list_delay, log, other_delay, fast), mount, foreground=True, direct_io=True, ro=True)
+    FUSE(SlowFolder(read_delay, list_delay, log, other_delay, fast, fail_flag), mount, foreground=True, direct_io=True, ro=True)
