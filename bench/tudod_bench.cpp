@@ -154,6 +154,12 @@ void printCase(const char* name, double value, double floor, const char* floorNa
     std::printf("%s: %.2fx %s (target <= %gx)\n", name, value / floor, floorName, target);
 }
 
+// A figure against a fixed budget, printed as a ratio like the others.
+void printBudget(const char* name, double value, double budget)
+{
+    std::printf("%s: %.2fx budget of %g ms (target <= 1x)\n", name, value / budget, budget);
+}
+
 // --- children ---
 
 int childBareWindow(int argc, char** argv)
@@ -277,6 +283,46 @@ int childReveal(int argc, char** argv, bool floor)
     free.stop();
     const long added = std::max(peakKilobytes(), peakBefore) - before;
     std::printf("%.3f %ld %.3f %.3f\n", elapsed, added, longestHold, firstPaint.after);
+    return 0;
+}
+
+// Poses crib.txt in the real window, shown: prints the longest the event
+// loop was held from the click until the task is drawn, and then the
+// longest repaint of the task box, in milliseconds.
+int childPose(int argc, char** argv)
+{
+    ChildWindow child(argc, argv);
+    TForm1& form = child.form;
+    form.show();
+    QApplication::processEvents();
+    double longestHold = 0;
+    Clock::time_point lastFree = Clock::now();
+    QTimer free;
+    QObject::connect(&free, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longestHold = std::max(longestHold, std::chrono::duration<double, std::milli>(now - lastFree).count());
+        lastFree = now;
+    });
+    free.start(0);
+    lastFree = Clock::now();
+    form.feltesz("crib.txt");
+    while (form.drill().reading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Drawn, and drawn again, as a repaint of the window does.
+    for (int i = 0; i < 3; ++i) {
+        form.update();
+        QApplication::processEvents();
+    }
+    free.stop();
+    // Then each repaint of the task box, as when its caret blinks.
+    auto* task = form.findChild<QWidget*>(QStringLiteral("Edit1"));
+    double longestRepaint = 0;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        task->repaint();
+        longestRepaint = std::max(longestRepaint, millisecondsSince(start));
+    }
+    std::printf("%.3f %.3f\n", longestHold, longestRepaint);
     return 0;
 }
 
@@ -629,6 +675,58 @@ void writeCrib(const fs::path& folder, int lines)
         crib << padded << "\r\n";
 }
 
+// The pose of a task of one line of 1 MiB, more than posing reads, in words
+// or in scripts that need several fonts, against the 100 ms that the loop
+// may be held.
+void benchLongTasks(const fs::path& root)
+{
+    // The second changes script, and font, at every character: the most
+    // runs that Qt shapes one by one.
+    const std::vector<std::pair<const char*, std::string>> kinds = {
+        {"Hungarian words", "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p "},
+        {"nine scripts by turns",
+         "a\xce\xb1 \xd0\xb6\xe6\xbc\xa2\xd8\xb9\xf0\x9f\x98\x80\xe0\xa4\x95\xed\x95\x9c\xe0\xb9\x84"}};
+    for (const auto& [kind, words] : kinds) {
+        const fs::path folder = root / (std::string("task-") + kind);
+        fs::create_directories(folder);
+        std::string line;
+        while (line.size() + words.size() <= 1024 * 1024)
+            line += words;
+        std::ofstream(folder / "crib.txt", std::ios::binary) << line << "\r\nmegold\xc3\xa1s\r\n";
+        std::vector<double> holds, repaints;
+        for (int i = 0; i < 5; ++i) {
+            std::istringstream out(runChild({"--child-pose"}, folder).second);
+            double hold = 0;
+            double repaint = 0;
+            out >> hold >> repaint;
+            holds.push_back(hold);
+            repaints.push_back(repaint);
+        }
+        const std::string name = std::string("pose of a task of one line of 1 MiB, ") + kind;
+        std::printf("%s: longest event-loop hold %s\n", name.c_str(), spread(holds).c_str());
+        std::printf("%s: a repaint of the task box %s\n", name.c_str(), spread(repaints).c_str());
+        printBudget((name + ", longest event-loop hold").c_str(), median(holds), 100);
+        printBudget((name + ", a repaint of the task box").c_str(), median(repaints), 100);
+    }
+}
+
+// A crib of one line of about size bytes: the words of a crib's line, over
+// and over, as a text pasted in without its line breaks.
+void writeOneLineCrib(const fs::path& folder, std::size_t size)
+{
+    fs::create_directories(folder);
+    std::ofstream crib(folder / "crib.txt", std::ios::binary);
+    const std::string task = "Feladat\r\n";
+    crib << task;
+    const std::string words = "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p "
+                              "megold\xc3\xa1s sor ";
+    std::string line;
+    line.reserve(size);
+    while (line.size() + words.size() <= size - task.size() - 2)
+        line += words;
+    crib << line << "\r\n";
+}
+
 // The reveal's longest hold of the event loop and its time to the first
 // lines on screen, in milliseconds, medians of the runs.
 struct Responsiveness {
@@ -669,10 +767,35 @@ Responsiveness benchReveal(const fs::path& folder, const char* name)
     return {median(holds), median(firstLines)};
 }
 
-// A figure against a fixed budget, printed as a ratio like the others.
-void printBudget(const char* name, double value, double budget)
+// The reveal, in the real window, of a crib of one long line against one of
+// the same size in lines of 50 bytes: the time until it is all in, and the
+// longest hold of the event loop meanwhile.
+void benchOneLineReveal(const fs::path& root, const char* name, std::size_t size)
 {
-    std::printf("%s: %.2fx budget of %g ms (target <= 1x)\n", name, value / budget, budget);
+    const fs::path oneLine = root / (std::string("one-line-") + std::to_string(size));
+    const fs::path lines = root / (std::string("lines-") + std::to_string(size));
+    writeOneLineCrib(oneLine, size);
+    writeCrib(lines, static_cast<int>(size / 50) - 1);
+    constexpr int kRuns = 5;
+    std::vector<double> times, lineTimes, holds, lineHolds;
+    for (int i = 0; i < kRuns; ++i) {
+        for (const bool ordinary : {false, true}) {
+            std::istringstream out(runChild({"--child-reveal"}, ordinary ? lines : oneLine).second);
+            double ms = 0;
+            double kb = 0;
+            double hold = 0;
+            out >> ms >> kb >> hold;
+            (ordinary ? lineTimes : times).push_back(ms);
+            (ordinary ? lineHolds : holds).push_back(hold);
+        }
+    }
+    std::printf("%s: reveal %s\n", name, spread(times).c_str());
+    std::printf("%s, the same size in lines of 50 bytes: reveal %s\n", name, spread(lineTimes).c_str());
+    std::printf("%s: longest event-loop hold %s\n", name, spread(holds).c_str());
+    std::printf("%s, the same size in lines of 50 bytes: longest event-loop hold %s\n", name,
+                spread(lineHolds).c_str());
+    printCase((std::string(name) + " reveal").c_str(), median(times), median(lineTimes), "the same in lines", 1.5);
+    printBudget((std::string(name) + " reveal, longest event-loop hold").c_str(), median(holds), 100);
 }
 
 void benchReveals(const fs::path& root)
@@ -691,6 +814,13 @@ void benchReveals(const fs::path& root)
     printBudget("capped crib reveal, longest event-loop hold", capped.longestHold, 100);
 }
 
+void benchOneLineReveals(const fs::path& root)
+{
+    benchOneLineReveal(root, "crib of one 5 MB line", 5u * 1000 * 1000);
+    // As long as a crib is shown whole.
+    benchOneLineReveal(root, "crib of one 32 MiB line", drill::kCribLimits.bytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -698,7 +828,7 @@ int main(int argc, char** argv)
     self = fs::canonical("/proc/self/exe").string();
     // The children draw nowhere; the measurement is of the program's work.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (argc > 1) {
+    if (argc > 1 && std::string(argv[1]) != "--only") {
         const std::string mode = argv[1];
         // The mode is the benchmark's argument, not one for the program.
         if (mode == "--child-app")
@@ -716,6 +846,8 @@ int main(int argc, char** argv)
             return childBareWindow(argc, argv);
         if (mode == "--child-reveal")
             return childReveal(argc, argv, false);
+        if (mode == "--child-pose")
+            return childPose(argc, argv);
         if (mode == "--child-reveal-floor")
             return childReveal(argc, argv, true);
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
@@ -725,13 +857,15 @@ int main(int argc, char** argv)
     if (mkdtemp(pattern) == nullptr)
         return 1;
     const fs::path root = pattern;
-    benchStartup(root);
-    benchRelisting(root);
-    benchRounds(root);
-    benchBurst(root);
-    benchSlowShare(root);
-    benchTaskRead(root);
-    benchReveals(root);
+    // "--only CASE..." runs those cases alone, by the names here.
+    const std::vector<std::pair<std::string, void (*)(const fs::path&)>> cases = {
+        {"startup", benchStartup},     {"relisting", benchRelisting}, {"rounds", benchRounds},
+        {"burst", benchBurst},         {"share", benchSlowShare},     {"task", benchTaskRead},
+        {"long-task", benchLongTasks}, {"reveal", benchReveals},      {"one-line", benchOneLineReveals}};
+    const std::vector<std::string> only(argv + std::min(argc, 2), argv + argc);
+    for (const auto& [name, run] : cases)
+        if (only.empty() || std::find(only.begin(), only.end(), name) != only.end())
+            run(root);
     fs::remove_all(root);
     return 0;
 }

@@ -194,18 +194,7 @@ void Drill::Button2Click()
     reads_.start(
         [open = opener_(), fileName = state_.QuestionFileName, read] {
             read->whole = readCrib(
-                *open(fileName),
-                [&crib = read->crib](std::string_view line) {
-                    const std::size_t start = crib.size();
-                    appendDecodedLine(crib, line);
-                    // A CR or LF kept inside a line shows as a blank, as the
-                    // task box shows it, so that the pane has one line per
-                    // line of the file.
-                    std::replace_if(
-                        crib.begin() + static_cast<std::ptrdiff_t>(start), crib.end(),
-                        [](char c) { return c == '\r' || c == '\n'; }, ' ');
-                    crib += '\n';
-                },
+                *open(fileName), [&crib = read->crib](std::string_view line) { appendCribLine(crib, line); },
                 kCribLimits);
         },
         [this, read](std::exception_ptr failure) {

@@ -25,16 +25,19 @@
 namespace drill {
 
 // The task box shows this many characters of a task at most: Qt lays out
-// and shapes a line edit's whole text at every repaint, so a task of
-// megabytes would freeze the window for seconds at a time. Posing reads no
-// more of a file than that takes, four bytes a character at most.
-inline constexpr int kTaskLength = 65536;
+// and shapes a line edit's whole text at every repaint, and the caret's
+// every blink repaints it, in time that grows with the text and with how
+// often its script changes: a line of nine scripts by turns took 180 ms to
+// pose at 65536 characters, 70 ms at 16384. Posing reads no more of a file
+// than that takes, four bytes a character at most.
+inline constexpr int kTaskLength = 8192;
 inline constexpr std::size_t kTaskBytes = 4 * kTaskLength;
 
 // The most of a file that a reveal shows: a crib is read whole before it is
 // shown, and a pane of millions of lines takes seconds to lay out.
 inline constexpr CribLimits kCribLimits{.bytes = 32 * 1024 * 1024, .lines = 1000000};
-// The crib pane's last line when the file goes on past them.
+// The crib pane's last line when the file goes on past them, or a crib was
+// cut short as it went in; and the end of a task longer than its box.
 inline constexpr std::string_view kRestNotShown = "[A fájl további része itt nem jelenik meg.]";
 
 // Milliseconds since midnight, universal time: the random seed.

@@ -156,6 +156,50 @@ std::string decodeLine(std::string_view bytes)
     return out;
 }
 
+void appendCribLine(std::string& crib, std::string_view bytes, std::size_t longest)
+{
+    // Two at least: a character may take two.
+    longest = std::max<std::size_t>(longest, 2);
+    const std::size_t start = crib.size();
+    appendDecodedLine(crib, bytes);
+    std::replace_if(
+        crib.begin() + static_cast<std::ptrdiff_t>(start), crib.end(), [](char c) { return c == '\r' || c == '\n'; },
+        ' ');
+    // No more bytes than that is no more characters: nearly every line.
+    if (crib.size() - start <= longest) {
+        crib += '\n';
+        return;
+    }
+    const std::string line = crib.substr(start);
+    crib.resize(start);
+    crib.reserve(start + line.size() + line.size() / (longest / 2) + 2);
+    std::size_t at = 0;
+    for (;;) {
+        // The piece from at: as many characters as fit, and where it could
+        // end after a blank.
+        std::size_t end = at;
+        std::size_t units = 0;
+        std::size_t afterBlank = 0;
+        while (end < line.size()) {
+            const auto lead = static_cast<unsigned char>(line[end]);
+            const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            const std::size_t width = n == 4 ? 2 : 1;
+            if (units + width > longest)
+                break;
+            units += width;
+            end += n;
+            if (lead == ' ' || lead == '\t')
+                afterBlank = units >= longest / 2 ? end : afterBlank;
+        }
+        if (end < line.size() && afterBlank != 0)
+            end = afterBlank;
+        crib.append(line, at, end - at).append(1, '\n');
+        at = end;
+        if (at >= line.size())
+            return;
+    }
+}
+
 void dropIncompleteUtf8Tail(std::string& bytes) noexcept
 {
     // The last lead byte among the last four, and how long its sequence is.

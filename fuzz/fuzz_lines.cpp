@@ -7,7 +7,8 @@
 // otherwise); and every line decodes to valid UTF-8 that maps back to the
 // line's bytes. A file that opens with a UTF-16 mark gives instead, put back
 // together, its text up to the first Ctrl-Z as UTF-8, as worked out here
-// on its own, with lines that end as a Windows file's.
+// on its own, with lines that end as a Windows file's. Each line goes into
+// the crib pane's lines whole, in lines of bounded length.
 #include "drill/errors.h"
 #include "drill/question_file.h"
 #include "drill/text.h"
@@ -195,6 +196,40 @@ void checkDecoding(std::string_view bytes)
     check(pos == decoded.size(), "nothing more is decoded");
 }
 
+// A crib line as the pane's lines, with bounds small enough for a fuzzer's
+// inputs: each is valid UTF-8 of at most the bound in UTF-16 units, none
+// but the last of fewer than half of it, and together they give the
+// decoded line back, with its inner line breaks as blanks.
+void checkCribLine(std::string_view bytes)
+{
+    std::string decoded = drill::decodeLine(bytes);
+    for (char& c : decoded)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    for (const std::size_t longest : {std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64}}) {
+        std::string crib = "before\n";
+        drill::appendCribLine(crib, bytes, longest);
+        check(crib.starts_with("before\n") && crib.ends_with('\n'), "a crib line is appended, ended by LF");
+        const std::string_view lines = std::string_view(crib).substr(7);
+        std::string joined;
+        for (std::size_t at = 0; at < lines.size();) {
+            const std::size_t end = lines.find('\n', at);
+            const std::string_view piece = lines.substr(at, end - at);
+            check(wellFormedUtf8(piece), "a pane line is cut between characters");
+            std::size_t units = 0;
+            for (const char c : piece) {
+                const auto b = static_cast<unsigned char>(c);
+                units += (b & 0xC0) == 0x80 ? 0 : b >= 0xF0 ? 2 : 1;
+            }
+            check(units <= longest, "a pane line holds no more than the most");
+            check(end + 1 == lines.size() || units >= longest / 2, "only the last pane line is short");
+            joined += piece;
+            at = end + 1;
+        }
+        check(joined == decoded, "the pane lines give the line back");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -223,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(end != drill::LineEnd::Lf, "a lone LF ends no line of a Windows file");
         }
         checkDecoding(line);
+        checkCribLine(line);
     };
     checkLine(whole.task, whole.ends[0]);
     for (std::size_t i = 0; i < whole.crib.size(); ++i)

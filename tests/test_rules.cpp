@@ -1,4 +1,5 @@
 #include "drill/rules.h"
+#include "drill/text.h"
 #include "tests/descriptors.h"
 #include "tests/driven_reads.h"
 #include "tests/fake_window.h"
@@ -954,10 +955,12 @@ TEST_P(EndlessCribs, EndWithTheProgramsOwnLine)
 }
 
 constexpr std::size_t kCapBytes = 32 * 1024 * 1024;
+// One line of the file up to the cap, as the pane's lines of the longest.
+constexpr std::size_t kCapPieces = (kCapBytes - 3 + drill::kLongestCribLine - 1) / drill::kLongestCribLine;
 
 INSTANTIATE_TEST_SUITE_P(Table, EndlessCribs,
                          ::testing::Values(EndlessCase{"empty_lines", "\r\n", 1000000, 1000000},
-                                           EndlessCase{"one_line", "x", 1, kCapBytes - 3 + 1},
+                                           EndlessCase{"one_line", "x", kCapPieces, kCapBytes - 3 + kCapPieces},
                                            // The task's 3 bytes leave no room for the last whole line.
                                            EndlessCase{"long_lines", std::string(1023, 'y') + "\r",
                                                        kCapBytes / 1024 - 1, kCapBytes - 1024}),

@@ -85,4 +85,82 @@ TEST(FileNameDecoding, SameTextAsTheLine)
     }
 }
 
+// A crib line as the pane's lines: with a bound of 8 characters, as the
+// real one of 65536 would take lines of megabytes to show.
+struct CribLineCase {
+    const char* name;
+    std::string bytes;
+    std::string lines;
+};
+
+class CribLines : public ::testing::TestWithParam<CribLineCase> {};
+
+TEST_P(CribLines, BoundedAndWhole)
+{
+    std::string crib = "before\n";
+    drill::appendCribLine(crib, GetParam().bytes, 8);
+    EXPECT_EQ(crib, "before\n" + GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CribLines,
+    ::testing::Values(
+        CribLineCase{"short", "abc", "abc\n"}, CribLineCase{"empty", "", "\n"},
+        CribLineCase{"inner_line_breaks_as_blanks", "a\rb\nc", "a b c\n"},
+        CribLineCase{"as_long_as_the_bound", "abcdefgh", "abcdefgh\n"},
+        CribLineCase{"one_over_without_a_blank", "abcdefghi", "abcdefgh\ni\n"},
+        CribLineCase{"many_pieces", std::string(20, 'x'), "xxxxxxxx\nxxxxxxxx\nxxxx\n"},
+        // Cut after the blank, as wrapping would break it.
+        CribLineCase{"after_a_blank_in_the_second_half", "abcde fghij", "abcde \nfghij\n"},
+        CribLineCase{"a_blank_in_the_first_half_is_too_early", "ab cdefghij", "ab cdefg\nhij\n"},
+        CribLineCase{"a_tab_is_a_blank", "abcd\tefghij", "abcd\t\nefghij\n"},
+        CribLineCase{"a_kept_line_break_is_a_blank_too", "abcde\rfghij", "abcde \nfghij\n"},
+        // Counted in characters: 8 accented ones are 16 bytes.
+        CribLineCase{"characters_not_bytes", "\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1",
+                     "\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\n"},
+        CribLineCase{"windows_1250_decoded_first", "\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1\xe1",
+                     "\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\xc3\xa1\n\xc3\xa1\n"},
+        // A character of four bytes counts two, and is never cut.
+        CribLineCase{"a_pair_does_not_fit_the_last_place", "abcdefg\xf0\x9f\x98\x80", "abcdefg\n\xf0\x9f\x98\x80\n"},
+        CribLineCase{"pairs_only", "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80",
+                     "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\n\xf0\x9f\x98\x80\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At the real bound: a line of 65536 characters is one pane line, and a
+// line of megabytes of words goes in pieces of half the bound at least,
+// which give the line back.
+TEST(CribLines, TheRealBound)
+{
+    std::string crib;
+    drill::appendCribLine(crib, std::string(drill::kLongestCribLine, 'x'));
+    EXPECT_EQ(crib, std::string(drill::kLongestCribLine, 'x') + "\n");
+
+    std::string line;
+    while (line.size() < 5'000'000)
+        line += "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p ";
+    crib.clear();
+    drill::appendCribLine(crib, line);
+    ASSERT_EQ(crib.back(), '\n');
+    std::string joined;
+    std::size_t pieces = 0;
+    for (std::size_t at = 0; at < crib.size();) {
+        const std::size_t end = crib.find('\n', at);
+        const std::string piece = crib.substr(at, end - at);
+        // All these characters are of one UTF-16 unit.
+        std::size_t characters = 0;
+        for (const char c : piece)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        EXPECT_LE(characters, drill::kLongestCribLine);
+        if (end + 1 < crib.size()) {
+            EXPECT_GE(characters, drill::kLongestCribLine / 2);
+            EXPECT_EQ(piece.back(), ' ');
+        }
+        joined += piece;
+        ++pieces;
+        at = end + 1;
+    }
+    EXPECT_EQ(joined, line);
+    EXPECT_GT(pieces, 50u);
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "drill/text.h"
 #include "tests/double_click.h"
 #include "tests/drawn_widths.h"
 #include "tests/driven_alarm.h"
@@ -5,6 +6,7 @@
 #include "ui/accessibility.h"
 #include "ui/alt_f4.h"
 #include "ui/box_title.h"
+#include "ui/crib_pane.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>
@@ -23,6 +25,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <deque>
 #include <exception>
 #include <future>
 #include <stdexcept>
@@ -35,6 +38,23 @@ void threeQuestions(const QString& folder)
     WidgetFixture::writeFile(folder + QStringLiteral("/b.txt"), "Feladat \xe1rv\xedz\r\nb1\r\n");
     WidgetFixture::writeFile(folder + QStringLiteral("/c.TXT"), "Task C");
 }
+
+// The crib pane's steps, each run when the test says so.
+struct DrivenSteps {
+    explicit DrivenSteps(CribPane& pane)
+    {
+        pane.setLater([this](std::function<void()> step) { waiting.push_back(std::move(step)); });
+    }
+    void runNext()
+    {
+        if (waiting.empty())
+            return;
+        const std::function<void()> step = std::move(waiting.front());
+        waiting.pop_front();
+        step();
+    }
+    std::deque<std::function<void()>> waiting;
+};
 
 } // namespace
 
@@ -61,7 +81,8 @@ private Q_SLOTS:
     void panesWrapAndTakeEveryKey_data();
     void panesWrapAndTakeEveryKey();
     void selectionHidesWithoutFocus();
-    void taskLongerThanQtsDefaultLimitShowsWhole();
+    void aTaskLongerThanItsBoxSaysSo_data();
+    void aTaskLongerThanItsBoxSaysSo();
     void fileListSelectsOneNameAndScrollsWhenFull();
     void fonts();
     void startUp();
@@ -91,7 +112,10 @@ private Q_SLOTS:
     void reveal();
     void revealShowsAnInnerLineFeedAsABlank();
     void aLongCribIsShownInStepsThatTakeNoTyping();
-    void aLineLongerThanAStepStaysOneWholeLine();
+    void aCribOfAnyShapeGoesInInBoundedSteps_data();
+    void aCribOfAnyShapeGoesInInBoundedSteps();
+    void aFillEndsAtEscOrAPose_data();
+    void aFillEndsAtEscOrAPose();
     void wrapIsChosenOnceForTheWholeCrib_data();
     void wrapIsChosenOnceForTheWholeCrib();
     void posesSendTheFocusToTheAnswerPane_data();
@@ -323,16 +347,30 @@ void TestTForm1::selectionHidesWithoutFocus()
     }
 }
 
-void TestTForm1::taskLongerThanQtsDefaultLimitShowsWhole()
+void TestTForm1::aTaskLongerThanItsBoxSaysSo_data()
 {
-    // Qt's line edits take 32767 characters by default.
-    const QByteArray task(40000, 'x');
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("as long as the box") << TForm1::kTaskBoxLength << false;
+    QTest::newRow("one longer") << TForm1::kTaskBoxLength + 1 << true;
+}
+
+// Cut where the box ends, as a capped crib is, and not silently.
+void TestTForm1::aTaskLongerThanItsBoxSaysSo()
+{
+    QFETCH(int, length);
+    QFETCH(bool, cut);
+    const QByteArray task(length, 'x');
     WidgetFixture f([&task](const QString& folder) {
         WidgetFixture::writeFile(folder + QStringLiteral("/long.txt"), task + "\r\n");
     });
     QVERIFY(f.showAndActivate());
     f.form().feltesz("long.txt");
-    QCOMPARE(f.child<QLineEdit>("Edit1")->text().size(), task.size());
+    QString shown(std::min(length, TForm1::kTaskBoxLength), QLatin1Char('x'));
+    if (cut)
+        shown += QLatin1Char(' ')
+            + QString::fromUtf8(drill::kRestNotShown.data(), static_cast<qsizetype>(drill::kRestNotShown.size()));
+    QCOMPARE(f.child<QLineEdit>("Edit1")->text(), shown);
 }
 
 void TestTForm1::fileListSelectsOneNameAndScrollsWhenFull()
@@ -1105,21 +1143,157 @@ void TestTForm1::aLongCribIsShownInStepsThatTakeNoTyping()
     QVERIFY(f.errors().isEmpty());
 }
 
-// Taken in pieces that never cut a character, and that join again.
-void TestTForm1::aLineLongerThanAStepStaysOneWholeLine()
+void TestTForm1::aCribOfAnyShapeGoesInInBoundedSteps_data()
 {
-    const QByteArray line = "x" + QByteArray("\xc3\xa1").repeated(300000) + "\xf0\x9f\x98\x80";
-    WidgetFixture f([&line](const QString& folder) {
-        WidgetFixture::writeFile(folder + QStringLiteral("/q.txt"), "Task\r\n" + line + "\r\nnext\r\n");
+    QTest::addColumn<QByteArrayList>("lines");
+    const QByteArray words = "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p ";
+    QTest::newRow("one line of 3 MB") << QByteArrayList{words.repeated(3'000'000 / words.size())};
+    // A run without a blank, a line of characters of two UTF-16 units, and
+    // one of exactly the most characters that stays one pane line.
+    QTest::newRow("a few long lines") << QByteArrayList{QByteArray(700'000, 'x'),
+                                                        "short",
+                                                        words.repeated(20'000),
+                                                        QByteArray("\xf0\x9f\x98\x80").repeated(100'000),
+                                                        QByteArray(drill::kLongestCribLine, 'y'),
+                                                        ""};
+    QByteArrayList ordinary;
+    for (int line = 0; line < 100'000; ++line)
+        ordinary << "line " + QByteArray::number(line) + " of an ordinary crib";
+    QTest::newRow("ordinary lines") << ordinary;
+}
+
+// Driven step by step: each puts in no more than its bytes and the line it
+// ends in, no pane line is longer than the most, and the lines of the file
+// come back whole from the pane's lines, as each is cut only when longer.
+void TestTForm1::aCribOfAnyShapeGoesInInBoundedSteps()
+{
+    QFETCH(QByteArrayList, lines);
+    WidgetFixture f([&lines](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/q.txt"), "Task\r\n" + lines.join("\r\n") + "\r\n");
     });
     QVERIFY(f.showAndActivate());
-    auto* memo2 = f.child<QPlainTextEdit>("Memo2");
+    auto* memo2 = f.form().findChild<CribPane*>(QStringLiteral("Memo2"));
+    auto* notice = f.form().findChild<accessibility::Notice*>(QStringLiteral("CribNotice"));
+    DrivenSteps steps(*memo2);
     doubleClickRow(f.form(), 0);
     QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!steps.waiting.empty(), 30000);
+    const QTextDocument& pane = *memo2->document();
+    const int longestBlock = static_cast<int>(drill::kLongestCribLine) + 1;
+    // An empty document holds its last block's separator.
+    qsizetype before = 1;
+    QTextBlock unchecked = pane.firstBlock();
+    int step = 0;
+    for (;; ++step) {
+        const std::size_t most = step == 0 ? CribPane::kFirstStepBytes : CribPane::kStepBytes;
+        const qsizetype in = pane.characterCount();
+        QVERIFY2(in - before <= static_cast<qsizetype>(most + CribPane::kPieceBytes + 3 * drill::kLongestCribLine),
+                 qPrintable(QStringLiteral("step %1 put in %2").arg(step).arg(in - before)));
+        for (QTextBlock block = unchecked; block.isValid(); block = block.next())
+            QVERIFY2(block.length() <= longestBlock, qPrintable(QString::number(block.length())));
+        before = in;
+        unchecked = pane.lastBlock();
+        if (!memo2->filling())
+            break;
+        QVERIFY(memo2->isReadOnly());
+        QVERIFY(f.form().drill().reading());
+        QCOMPARE(notice->text(), QString());
+        QCOMPARE(steps.waiting.size(), std::size_t{1});
+        steps.runNext();
+    }
+    QVERIFY(step >= 2);
+    QVERIFY(steps.waiting.empty());
+    QVERIFY(!f.form().drill().reading());
+    QVERIFY(!memo2->isReadOnly());
+    QVERIFY(notice->text().startsWith(QStringLiteral("Itt lesz a puska:")));
+
+    QTextBlock block = pane.firstBlock();
+    for (const QByteArray& bytes : lines) {
+        const QString line = QString::fromUtf8(bytes);
+        QString joined;
+        do {
+            QVERIFY(block.isValid());
+            // A pane line of a longer line is half the most at least.
+            if (!joined.isEmpty())
+                QVERIFY(block.previous().length() > longestBlock / 2);
+            joined += block.text();
+            block = block.next();
+        } while (joined.size() < line.size());
+        QCOMPARE(joined, line);
+    }
+    // The empty one after the last line break.
+    QCOMPARE(block, pane.lastBlock());
+    QCOMPARE(block.length(), 1);
+    QVERIFY(f.errors().isEmpty());
+}
+
+void TestTForm1::aFillEndsAtEscOrAPose_data()
+{
+    QTest::addColumn<bool>("atLastStep");
+    QTest::addColumn<bool>("pose");
+    QTest::newRow("Esc at the first step") << false << false;
+    QTest::newRow("Esc at the last step") << true << false;
+    QTest::newRow("a pose at the first step") << false << true;
+    QTest::newRow("a pose at the last step") << true << true;
+}
+
+// Esc keeps what is in, with the line of a capped crib after it, and ends
+// the reveal; a pose is taken at once, and empties the pane for its task.
+void TestTForm1::aFillEndsAtEscOrAPose()
+{
+    QFETCH(bool, atLastStep);
+    QFETCH(bool, pose);
+    QByteArray crib;
+    for (int line = 0; line < 100'000; ++line)
+        crib += "line " + QByteArray::number(line) + " of a crib that goes in in steps\r\n";
+    WidgetFixture f([&crib](const QString& folder) {
+        WidgetFixture::writeFile(folder + QStringLiteral("/q.txt"), "Task\r\n" + crib);
+    });
+    QVERIFY(f.showAndActivate());
+    auto* memo2 = f.form().findChild<CribPane*>(QStringLiteral("Memo2"));
+    auto* notice = f.form().findChild<accessibility::Notice*>(QStringLiteral("CribNotice"));
+    DrivenSteps steps(*memo2);
+    doubleClickRow(f.form(), 0);
+    f.form().timer()->stop();
+    f.child<QLineEdit>("Edit1")->setText(QStringLiteral("changed"));
+    QTest::mouseClick(f.child("Button2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!steps.waiting.empty(), 30000);
+    const qsizetype whole = crib.size() - crib.count('\r');
+    if (atLastStep) {
+        // A driven step puts its bytes in whatever the time: the next is the
+        // last once no more than those are left.
+        while (whole - memo2->document()->characterCount() + 1 > static_cast<qsizetype>(CribPane::kStepBytes))
+            steps.runNext();
+    }
+    QCOMPARE(steps.waiting.size(), std::size_t{1});
+    const QString in = memo2->toPlainText();
+    QVERIFY(in.size() < whole);
+    QVERIFY(in.endsWith(QLatin1Char('\n')));
+    if (pose)
+        QTest::mouseClick(f.child("Button1"), Qt::LeftButton);
+    else
+        QTest::keyClick(f.child("Memo1"), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!f.form().drill().reading(), 30000);
-    QCOMPARE(memo2->document()->blockCount(), 3);
-    QCOMPARE(memo2->document()->firstBlock().text(), QString::fromUtf8(line));
-    QCOMPARE(memo2->document()->firstBlock().next().text(), QStringLiteral("next"));
+    QVERIFY(!memo2->filling());
+    QVERIFY(!memo2->isReadOnly());
+    // A step still queued finds its fill ended.
+    steps.runNext();
+    if (pose) {
+        QCOMPARE(memo2->toPlainText(), QString());
+        QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("Task"));
+        QVERIFY(f.form().timer()->isActive());
+        QCOMPARE(QApplication::focusWidget(), f.child("Memo1"));
+    } else {
+        const QString notShown =
+            QString::fromUtf8(drill::kRestNotShown.data(), static_cast<qsizetype>(drill::kRestNotShown.size()));
+        QCOMPARE(memo2->toPlainText(), in + notShown + QLatin1Char('\n'));
+        QVERIFY(notice->text().startsWith(QStringLiteral("Itt lesz a puska: line 0 of a crib")));
+        QCOMPARE(f.child<QLineEdit>("Edit1")->text(), QStringLiteral("changed"));
+        QVERIFY(!f.form().timer()->isActive());
+    }
+    for (const QShortcut* shortcut : f.form().findChildren<QShortcut*>())
+        QVERIFY(!shortcut->isEnabled());
+    QVERIFY(f.errors().isEmpty());
 }
 
 void TestTForm1::wrapIsChosenOnceForTheWholeCrib_data()

@@ -1,6 +1,9 @@
 #include "ui/crib_pane.h"
 
+#include "drill/text.h"
+
 #include <QElapsedTimer>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -19,8 +22,9 @@ namespace {
 // mid-run either way, as no line of the pane is that long.
 constexpr std::size_t kLongestWordWrapped = 256;
 
-// One insertion of a fill, in bytes, about: a few milliseconds' work.
-constexpr std::size_t kPiece = 64 * 1024;
+// The most bytes of a crib line, which the drill cuts to so many characters:
+// three bytes each at most, as a character of four bytes counts as two.
+constexpr std::size_t kLongestLineBytes = 3 * drill::kLongestCribLine;
 
 // Whether the UTF-8 sequence at text[i], of length n, is a blank that Qt
 // wraps at: QChar::isSpace() without the no-break ones (U+00A0, U+2007,
@@ -94,23 +98,30 @@ void CribPane::appendCrib(std::string utf8, std::function<void()> done)
     setReadOnly(true);
     // The pane keeps no undo of a crib, as setPlainText keeps none.
     document()->setUndoRedoEnabled(false);
-    fillStep(kFirstStep);
+    fillStep(true);
 }
 
-void CribPane::fillStep(std::chrono::milliseconds budget)
+void CribPane::fillStep(bool first)
 {
     QElapsedTimer clock;
     clock.start();
+    const std::chrono::milliseconds budget = first ? kFirstStep : kStep;
+    const std::size_t stepEnd = at_ + (first ? kFirstStepBytes : kStepBytes);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
+    // One change of the document for the step: after each, the pane lays
+    // out its last lines again to set its scroll bar's range.
+    end.beginEditBlock();
     while (at_ < rest_.size()) {
-        std::size_t size = std::min(kPiece, rest_.size() - at_);
-        // To a line's end, where the line is not too long, so that no line
-        // is laid out twice and no UTF-8 sequence is cut; a line longer
-        // than a piece is cut at a sequence's start.
+        std::size_t size = std::min(kPieceBytes, rest_.size() - at_);
+        // To the end of the line that the piece ends in: Qt lays a line out
+        // again whenever more is put into it, so each goes in whole, in one
+        // insertion. A longer line than a crib has would be cut at a
+        // sequence's start.
         if (at_ + size < rest_.size()) {
+            const std::size_t from = at_ + size - 1;
             const void* lineEnd =
-                std::memchr(rest_.data() + at_ + size, '\n', std::min(kPiece, rest_.size() - at_ - size));
+                std::memchr(rest_.data() + from, '\n', std::min(kLongestLineBytes + 1, rest_.size() - from));
             if (lineEnd != nullptr) {
                 size = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - rest_.data()) + 1 - at_;
             } else {
@@ -120,20 +131,41 @@ void CribPane::fillStep(std::chrono::milliseconds budget)
         }
         end.insertText(QString::fromUtf8(rest_.data() + at_, static_cast<qsizetype>(size)));
         at_ += size;
-        if (clock.elapsed() >= budget.count())
+        if (at_ >= stepEnd || (!later_ && clock.elapsed() >= budget.count()))
             break;
     }
+    end.endEditBlock();
     if (at_ < rest_.size()) {
         // The crib's start on screen now: the next step would otherwise
         // come before the pane's repaint.
-        if (budget == kFirstStep)
+        if (first)
             viewport()->repaint();
-        QTimer::singleShot(0, this, [this, fill = fill_] {
+        auto next = [this, fill = fill_] {
             if (filling_ && fill == fill_)
-                fillStep(kStep);
-        });
+                fillStep(false);
+        };
+        if (later_)
+            later_(std::move(next));
+        else
+            QTimer::singleShot(0, this, std::move(next));
         return;
     }
+    std::function<void()> done = std::exchange(done_, nullptr);
+    endFill();
+    if (done)
+        done();
+}
+
+void CribPane::cutFill(std::string_view lastLine)
+{
+    if (!filling_)
+        return;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    // A fill stops at a line's end but within a line longer than a crib has.
+    if (document()->lastBlock().length() > 1)
+        end.insertText(QStringLiteral("\n"));
+    end.insertText(QString::fromUtf8(lastLine.data(), static_cast<qsizetype>(lastLine.size())) + QLatin1Char('\n'));
     std::function<void()> done = std::exchange(done_, nullptr);
     endFill();
     if (done)

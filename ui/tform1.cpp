@@ -262,10 +262,19 @@ void TForm1::pose(Handler&& handler)
     // First, so that a screen reader, which stops what it says when the
     // focus moves, hears the task after the move; a pose that finishes
     // later leaves the focus where the learner has put it meanwhile. A
-    // click while a read is pending does nothing, and moves nothing.
+    // click while a read is pending does nothing, and moves nothing; but a
+    // crib still going into its pane ends first, as the new task empties
+    // the pane anyway, and with it its reveal.
+    cutCrib();
     if (!reads_.pending())
         Memo1->setFocus(Qt::OtherFocusReason);
     guarded(handler);
+}
+
+void TForm1::cutCrib()
+{
+    // Ends as a capped crib does, and so ends the reveal.
+    Memo2->cutFill(drill::kRestNotShown);
 }
 
 void TForm1::Button1Click()
@@ -305,6 +314,11 @@ void TForm1::feltesz(const std::string& fileName)
 
 void TForm1::leaveRead()
 {
+    // A crib still going into its pane is a reveal pending too.
+    if (Memo2->filling()) {
+        cutCrib();
+        return;
+    }
     guarded([this] { drill_.leaveRead(); });
 }
 
@@ -423,8 +437,10 @@ void TForm1::setTaskText(std::string_view utf8)
 {
     QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     if (text.size() > kTaskBoxLength) {
-        // Never half a surrogate pair.
+        // Never half a surrogate pair; said to be cut, as a capped crib is.
         text.truncate(text.at(kTaskBoxLength - 1).isHighSurrogate() ? kTaskBoxLength - 1 : kTaskBoxLength);
+        text += QLatin1Char(' ')
+            + QString::fromUtf8(drill::kRestNotShown.data(), static_cast<qsizetype>(drill::kRestNotShown.size()));
     }
     Edit1->setText(text);
     // The task's beginning in view: setText leaves the caret, and the view,

@@ -70,10 +70,9 @@ public:
     // Shows a handler's error; the window hands itself in, to own the box.
     using ErrorHandler = std::function<void(QWidget* window, const std::exception& error)>;
 
-    // The task box holds this many characters of a task at most: Qt lays
-    // out and shapes a line edit's whole text at every repaint, so a task
-    // of megabytes would freeze the window for seconds at a time.
-    static constexpr int kTaskBoxLength = 65536;
+    // The task box holds this many characters of a task at most, and then
+    // the line that says the rest is not shown.
+    static constexpr int kTaskBoxLength = drill::kTaskLength;
 
     // A folder of thousands of questions is read while Qt starts up, so the
     // application starts the read before it makes the QApplication. names
@@ -96,7 +95,8 @@ public:
     void Memo2DblClick();
 
     void feltesz(const std::string& fileName);
-    // Esc while a pose or a reveal reads: the way out of a share that hangs.
+    // Esc while a pose or a reveal reads: the way out of a share that hangs,
+    // and of a crib that is still going into its pane.
     void leaveRead();
 
     // Follows the folder once the start's names are in the list: what
@@ -160,6 +160,8 @@ private:
     // answer pane.
     template <typename Handler>
     void pose(Handler&& handler);
+    // Ends a crib's fill that is still going, keeping what is in.
+    void cutCrib();
 
     // Says the text as the notice once the window is active.
     void tell(accessibility::Notice* notice, const QString& text);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -143,6 +145,16 @@ void twoQuestions(const QString& folder)
     writeBytes(folder, "b.txt", "second\r\nsecond crib\r\n");
 }
 
+// A line of the file without a blank, as the crib pane shows it: in lines
+// of the most characters that a pane line holds.
+QString paneLines(const QByteArray& line)
+{
+    QString lines;
+    for (qsizetype at = 0; at < line.size() || at == 0; at += static_cast<qsizetype>(drill::kLongestCribLine))
+        lines += QString::fromLatin1(line.mid(at, static_cast<qsizetype>(drill::kLongestCribLine))) + QLatin1Char('\n');
+    return lines;
+}
+
 constexpr qsizetype kHugeLine = 20 * 1000 * 1000;
 constexpr qsizetype kUnbrokenLine = 8 * 1000 * 1000;
 
@@ -187,10 +199,12 @@ void TestHostileInput::content_data()
             huge += c;
     }
     const QString hugeText = QString::fromStdString(drill::decodeLine(huge.toStdString()));
-    QTest::newRow("task of one 20 MB line") << huge << hugeText.left(TForm1::kTaskBoxLength) << QString();
+    const QString notShown = QLatin1Char(' ')
+        + QString::fromUtf8(drill::kRestNotShown.data(), static_cast<qsizetype>(drill::kRestNotShown.size()));
+    QTest::newRow("task of one 20 MB line") << huge << hugeText.left(TForm1::kTaskBoxLength) + notShown << QString();
     const QString cut(TForm1::kTaskBoxLength - 1, QLatin1Char('x'));
     QTest::newRow("task cut before a character it cannot hold whole")
-        << cut.toLatin1() + "\xf0\x9f\x98\x80 more" << cut << QString();
+        << cut.toLatin1() + "\xf0\x9f\x98\x80 more" << cut + notShown << QString();
     // UTF-16 is cut as the other files are, by the same box.
     QByteArray utf16("\xff\xfe");
     const QString utf16Task = cut + QStringLiteral(u"\U0001F600 more");
@@ -199,12 +213,27 @@ void TestHostileInput::content_data()
         utf16 += static_cast<char>(unit.unicode() >> 8);
     }
     QTest::newRow("utf16 task cut before a character it cannot hold whole")
-        << utf16 << cut << QStringLiteral(u"\u00e1 b\n");
+        << utf16 << cut + notShown << QStringLiteral(u"\u00e1 b\n");
     // A line with no break in it is the hardest for wrapping: the time to
     // lay it out used to grow with the square of its length (hours here).
     const QByteArray unbroken(kUnbrokenLine, 'x');
     QTest::newRow("crib of one 8 MB line without a break")
-        << QByteArray("task\r\n") + unbroken << QStringLiteral("task") << QString::fromLatin1(unbroken + '\n');
+        << QByteArray("task\r\n") + unbroken << QStringLiteral("task") << paneLines(unbroken);
+    // Lines of any length up to the cap, as many as it holds: a length
+    // drawn evenly on a log scale, so that short and huge ones both come.
+    std::mt19937 random(41);
+    std::uniform_real_distribution<double> scale(0, std::log(double(drill::kCribLimits.bytes)));
+    QByteArray file("task\r\n");
+    QString pane;
+    for (int line = 0;; ++line) {
+        const auto length = static_cast<qsizetype>(std::exp(scale(random))) - 1;
+        if (file.size() + length + 2 > static_cast<qsizetype>(drill::kCribLimits.bytes))
+            break;
+        const QByteArray bytes(length, static_cast<char>('a' + line % 26));
+        file += bytes + "\r\n";
+        pane += paneLines(bytes);
+    }
+    QTest::newRow("crib of lines of random lengths up to the cap") << file << QStringLiteral("task") << pane;
 }
 
 void TestHostileInput::content()
