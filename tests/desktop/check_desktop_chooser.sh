@@ -26,7 +26,10 @@ if [ "${1:-}" = --case ]; then
     exec 3>"$log.said" >>"$log.services" 2>&1
     # shellcheck source-path=SCRIPTDIR source=xsession.sh
     source "$(dirname "$0")/xsession.sh"
-    trap '' EXIT
+    # The case uses the session's helpers, not a session of its own: the
+    # outer script ends the session, and this shell removes only the folder
+    # that sourcing made.
+    trap 'rm -rf "$session_dir"' EXIT
     # What the desktop has running before any program: the accessibility
     # bus, and dconf's database, which its clients map from the runtime
     # folder.
