@@ -27,10 +27,11 @@
 
 namespace drill {
 
-// The task box shows this many characters of a task at most: Qt lays out
-// and shapes a line edit's whole text at every repaint, so a task of
-// megabytes would freeze the window for seconds at a time. Posing reads no
-// more of a file than that takes, four bytes a character at most.
+// The task box shows this many characters of a task at most (UTF-16 units,
+// as Qt counts them): Qt lays out and shapes a line edit's whole text at
+// every repaint, so a task of megabytes would freeze the window for seconds
+// at a time. Posing reads no more of a file than that takes, four bytes a
+// character at most.
 inline constexpr int kTaskLength = 65536;
 inline constexpr std::size_t kTaskBytes = 4 * kTaskLength;
 

@@ -70,11 +70,6 @@ public:
     // Shows a handler's error; the window hands itself in, to own the box.
     using ErrorHandler = std::function<void(QWidget* window, const std::exception& error)>;
 
-    // The task box holds this many characters of a task at most: Qt lays
-    // out and shapes a line edit's whole text at every repaint, so a task
-    // of megabytes would freeze the window for seconds at a time.
-    static constexpr int kTaskBoxLength = 65536;
-
     // A folder of thousands of questions is read while Qt starts up, so the
     // application starts the read before it makes the QApplication. names
     // is drill::readFolderAhead()'s, or drill::PendingNames() for the drill

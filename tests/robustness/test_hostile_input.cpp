@@ -187,8 +187,8 @@ void TestHostileInput::content_data()
             huge += c;
     }
     const QString hugeText = QString::fromStdString(drill::decodeLine(huge.toStdString()));
-    QTest::newRow("task of one 20 MB line") << huge << hugeText.left(TForm1::kTaskBoxLength) << QString();
-    const QString cut(TForm1::kTaskBoxLength - 1, QLatin1Char('x'));
+    QTest::newRow("task of one 20 MB line") << huge << hugeText.left(drill::kTaskLength) << QString();
+    const QString cut(drill::kTaskLength - 1, QLatin1Char('x'));
     QTest::newRow("task cut before a character it cannot hold whole")
         << cut.toLatin1() + "\xf0\x9f\x98\x80 more" << cut << QString();
     // UTF-16 is cut as the other files are, by the same box.
