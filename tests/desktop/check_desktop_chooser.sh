@@ -84,8 +84,13 @@ if [ "${1:-}" = --case ]; then
     diff "$log.before" "$log.after" >"$log.changed" || echo "made or changed: $(grep -c '^>' "$log.changed")" >&3
     # Opens for writing, and any other call that worked; but for the device
     # files that the confinement leaves writable, whose opening makes or
-    # changes no file.
+    # changes no file. A call that another thread's interrupted is split in
+    # two ("<unfinished ...>", "<... NAME resumed>"), and judged joined.
     grep -v '^[0-9]* +++\|^[0-9]* ---' "$log.trace" | awk '
+        / <unfinished \.\.\.>$/ { started[$1] = $0; sub(/ <unfinished \.\.\.>$/, "", started[$1]); next }
+        $2 == "<..." && $4 ~ /^resumed>/ {
+            rest = $0; sub(/^[^>]*resumed>/, "", rest); $0 = started[$1] rest; delete started[$1]
+        }
         { call = $2; sub(/\(.*/, "", call); result = $0; sub(/.*\) += /, "", result) }
         call ~ /^(open|openat)$/ && $0 ~ /"\/dev\/(null|udmabuf|dri\/[^"\/]*)"/ && $0 !~ /O_CREAT/ { next }
         call ~ /^(open|openat|creat)$/ { if ($0 ~ /O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)/ || call == "creat") print; next }
