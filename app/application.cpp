@@ -7,6 +7,7 @@
 #include "app/fonts.h"
 #include "app/messages.h"
 #include "app/translations.h"
+#include "app/window_icon.h"
 #include "drill/errors.h"
 #include "drill/file_list.h"
 #include "drill/folder_watch.h"
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -297,6 +297,8 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
         // choice stands.
         ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     }
+    // After the confinement and the start's last change to the environment.
+    FontconfigStart fontconfig;
 
     const FolderReader readFolder = readFolderHook ? readFolderHook : FolderReader(readFolderOnItsThread);
     auto folder = std::make_shared<drill::QuestionFolder>();
@@ -332,12 +334,14 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     // learner's arguments: a folder named like one of Qt's options
     // (-reverse, -style) stays a folder.
     QtArguments qtArguments(argc > 0 ? argv[0] : nullptr, windowSystem.platform);
+    // Done before Qt changes the environment and the locale.
+    fontconfig.join();
     WindowOpening opening;
     QApplication app(qtArguments.argc(), qtArguments.argv());
     opening.opened();
     QApplication::setApplicationName(applicationTitle(program));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
+    setUpWindowIcon();
     loadQtTranslations(app);
     setUpFonts();
     keepNoSettings();
