@@ -297,8 +297,6 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
         // choice stands.
         ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     }
-    // After the confinement and the start's last change to the environment.
-    FontconfigStart fontconfig;
 
     const FolderReader readFolder = readFolderHook ? readFolderHook : FolderReader(readFolderOnItsThread);
     auto folder = std::make_shared<drill::QuestionFolder>();
@@ -334,8 +332,6 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     // learner's arguments: a folder named like one of Qt's options
     // (-reverse, -style) stays a folder.
     QtArguments qtArguments(argc > 0 ? argv[0] : nullptr, windowSystem.platform);
-    // Done before Qt changes the environment and the locale.
-    fontconfig.join();
     WindowOpening opening;
     QApplication app(qtArguments.argc(), qtArguments.argv());
     opening.opened();

@@ -5,22 +5,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-#include <fontconfig/fontconfig.h>
-
 namespace tudod {
-
-FontconfigStart::FontconfigStart() : thread_([] { FcInit(); }) {}
-
-FontconfigStart::~FontconfigStart()
-{
-    join();
-}
-
-void FontconfigStart::join()
-{
-    if (thread_.joinable())
-        thread_.join();
-}
 
 void setUpFonts(const char* msSansSerifFile)
 {
