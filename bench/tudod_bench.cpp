@@ -477,18 +477,11 @@ void benchStartup(const fs::path& root)
     const fs::path fontsHome = root / "home-fonts";
     fs::create_directories(plainHome / ".cache");
     makeHomeWithFonts(fontsHome, 200);
-    // Every start has a runtime folder, as a desktop session gives it.
-    const fs::path runtime = root / "runtime";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    const std::vector<std::pair<std::string, std::string>> session{{"XDG_RUNTIME_DIR", runtime.string()}};
-    const auto in = [&session](const fs::path& home) {
-        std::vector<std::pair<std::string, std::string>> environment = session;
-        environment.insert(environment.end(),
-                           {{"HOME", home.string()},
-                            {"XDG_CACHE_HOME", (home / ".cache").string()},
-                            {"XDG_DATA_HOME", (home / ".local" / "share").string()}});
-        return environment;
+    const auto in = [](const fs::path& home) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"HOME", home.string()},
+            {"XDG_CACHE_HOME", (home / ".cache").string()},
+            {"XDG_DATA_HOME", (home / ".local" / "share").string()}};
     };
     // A start takes tens of milliseconds and a busy moment of the machine
     // can double one: the median of this many stays put when a few stray.
@@ -496,10 +489,10 @@ void benchStartup(const fs::path& root)
     std::vector<double> manyTimes, emptyTimes, floorTimes, bareTimes, plainHomeTimes, fontsHomeTimes;
     for (int i = 0; i < kRuns; ++i) {
         // Interleaved, so that a busy moment of the machine hits all alike.
-        manyTimes.push_back(runChild({"--child-app"}, many, session).first);
-        emptyTimes.push_back(runChild({"--child-app"}, empty, session).first);
-        floorTimes.push_back(runChild({"--child-floor"}, empty, session).first);
-        bareTimes.push_back(runChild({"--child-bare"}, empty, session).first);
+        manyTimes.push_back(runChild({"--child-app"}, many).first);
+        emptyTimes.push_back(runChild({"--child-app"}, empty).first);
+        floorTimes.push_back(runChild({"--child-floor"}, empty).first);
+        bareTimes.push_back(runChild({"--child-bare"}, empty).first);
         plainHomeTimes.push_back(runChild({"--child-app"}, empty, in(plainHome)).first);
         fontsHomeTimes.push_back(runChild({"--child-app"}, empty, in(fontsHome)).first);
     }
@@ -803,6 +796,12 @@ int main(int argc, char** argv)
     if (mkdtemp(pattern) == nullptr)
         return 1;
     const fs::path root = pattern;
+    // Every child has a runtime folder, as a desktop session gives it, and
+    // Qt makes none in /tmp.
+    const fs::path runtime = root / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     benchStartup(root);
     benchRelisting(root);
     benchBurst(root);
