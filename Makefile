@@ -41,9 +41,10 @@ run: deps-run build
 # desktop's tools), package (what is installed and packaged), slow,
 # threads, another-user (as root, run as the unprivileged learner).
 # `make check` runs those that need no more than the build, as the
-# package's build does (debian/rules).
+# package's build does (debian/rules). ctest runs through scripts/ctest.sh,
+# which prints after ctest's summary why each skipped test skipped.
 check: build-tests
-	ctest --preset default -LE 'desktop|package'
+	./scripts/ctest.sh build --preset default -LE 'desktop|package'
 
 # The plain suite runs last, so that its summary closes the output.
 test: format-check build-tests
@@ -52,7 +53,7 @@ test: format-check build-tests
 	$(MAKE) fuzz
 	$(MAKE) monkey
 	$(MAKE) autopkgtest
-	ctest --preset default
+	./scripts/ctest.sh build --preset default
 
 # Qt 6.8's X11 platform asks the desktop's portal for its version over
 # D-Bus as it starts, and leaves that unanswered query behind at exit, which
@@ -62,7 +63,7 @@ test: format-check build-tests
 test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan
+	./scripts/ctest.sh build-asan --preset asan
 
 # The tests labelled "threads" under ThreadSanitizer: the program reads off
 # the window's thread (the folder's listing, and the question file at every
@@ -74,7 +75,7 @@ test-asan: deps
 test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
-	ctest --preset tsan
+	./scripts/ctest.sh build-tsan --preset tsan
 
 # debian/tests, the package's autopkgtests, against the package built from
 # this tree, in a root that goes afterwards, as they install it

@@ -7,6 +7,7 @@
 #include "app/fonts.h"
 #include "app/messages.h"
 #include "app/translations.h"
+#include "app/window_icon.h"
 #include "drill/errors.h"
 #include "drill/file_list.h"
 #include "drill/folder_watch.h"
@@ -25,7 +26,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -338,7 +338,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     opening.opened();
     QApplication::setApplicationName(applicationTitle(program));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tudod.png")));
+    setUpWindowIcon();
     loadQtTranslations(app);
     setUpFonts();
     keepNoSettings();

@@ -2,9 +2,7 @@
 
 #include "app/messages.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -67,21 +65,6 @@ constexpr option kOptions[] = {
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
-
-// printf's text in a QByteArray.
-[[gnu::format(printf, 1, 2)]] QByteArray formatted(const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    QByteArray text(std::max(length, 0), Qt::Uninitialized);
-    std::vsnprintf(text.data(), static_cast<std::size_t>(text.size()) + 1, format, again);
-    va_end(again);
-    return text;
-}
 
 // What getopt_long leaves as an unknown long option: one that no option's
 // name starts with, or one that several do ("--=x").

@@ -241,11 +241,7 @@ WindowSystem chooseWindowSystem()
 
 QByteArray cannotOpenWindowLine(const QByteArray& reason)
 {
-    const char* format = _("tudod: cannot open the window: %s\n");
-    const int length = std::snprintf(nullptr, 0, format, reason.constData());
-    QByteArray line(std::max(length, 0), Qt::Uninitialized);
-    std::snprintf(line.data(), static_cast<std::size_t>(line.size()) + 1, format, reason.constData());
-    return line;
+    return formatted(_("tudod: cannot open the window: %s\n"), reason.constData());
 }
 
 void tellCannotOpenWindow(const QByteArray& reason)

@@ -29,6 +29,9 @@ QByteArray catalogueFolder(const QByteArray& programFolder);
     return ::dgettext(kTextDomain, msgid);
 }
 
+// printf's text in a QByteArray.
+[[gnu::format(printf, 1, 2)]] QByteArray formatted(const char* format, ...);
+
 // Marks a text for the catalogues that _() translates where it is used.
 constexpr const char* N_(const char* msgid)
 {

@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "app/fonts.h"
+#include "app/window_icon.h"
 #include "drill/file_list.h"
 #include "drill/folder_changes.h"
 #include "drill/folder_watch.h"
@@ -17,14 +18,20 @@
 #include "drill/round.h"
 #include "drill/rules.h"
 #include "drill/state.h"
+#include "ui/captions.h"
 #include "ui/tform1.h"
+#include "ui/window_font.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QTimer>
 
 #include <algorithm>
@@ -160,7 +167,28 @@ void printBudget(const char* name, double value, double budget)
     std::printf("%s: %.2fx budget of %g ms (target <= 1x)\n", name, value / budget, budget);
 }
 
+// A case whose target lies within the spread of a run: the milliseconds
+// beside the ratio, the median's against the budget that the target makes
+// of the floor's.
+void printCaseInBudget(const char* name, double value, double floor, const char* floorName, double target)
+{
+    std::printf("%s: %.2fx %s (target <= %gx: %.1f ms, budget %.1f ms)\n", name, value / floor, floorName, target,
+                value, target * floor);
+}
+
 // --- children ---
+
+// Quits the application, from the event loop, at the watched window's first
+// activation.
+class QuitOnActivation : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ActivationChange && static_cast<QWidget*>(watched)->isActiveWindow())
+            QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+};
 
 int childBareWindow(int argc, char** argv)
 {
@@ -174,6 +202,87 @@ int childBareWindow(int argc, char** argv)
             QApplication::quit();
     });
     poll.start(0);
+    return QApplication::exec();
+}
+
+// The floor of the drill window's start: a window with the same widgets,
+// geometry, captions, fonts and icon, made through the same Qt calls, with
+// no drill, confinement or collator. It quits once first activated, as the
+// program's start does.
+int childFloorWindow(char** argv)
+{
+    // The program's name alone, as the program's start gives Qt.
+    int argc = 1;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tudod"));
+    QApplication::setDesktopFileName(QStringLiteral("tudod"));
+    tudod::setUpWindowIcon();
+    tudod::setUpFonts();
+    QWidget window(nullptr,
+                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    window.setWindowTitle(captions::kWindow);
+    keepFontForRatio(&window);
+    window.setFixedSize(589, 409);
+    const auto label = [&window](int left, int top, const QString& caption) {
+        auto* made = new QLabel(&window);
+        made->setTextFormat(Qt::PlainText);
+        made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        made->setAutoFillBackground(true);
+        made->move(left, top);
+        made->setText(caption);
+        made->resize(caption.isEmpty() ? 3 : made->fontMetrics().horizontalAdvance(caption), 13);
+    };
+    label(8, 120, captions::kLabel1);
+    label(8, 160, captions::kLabel2);
+    label(304, 160, captions::kLabel3);
+    label(304, 8, captions::kLabel4);
+    label(24, 16, captions::kLabel5);
+    label(144, 16, QString());
+    label(24, 56, captions::kLabel7);
+    label(112, 56, QString());
+    label(216, 16, captions::kLabel9);
+    label(216, 32, captions::kLabel10);
+    label(224, 48, captions::kLabel11);
+    for (const int top : {16, 32, 48})
+        label(248, top, QString());
+    label(48, 120, QString());
+    const auto pane = [&window](int left, const QString& family) {
+        auto* made = new QPlainTextEdit(&window);
+        made->setGeometry(left, 176, 281, 225);
+        made->setFont(pixelFont(family));
+        made->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        made->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        made->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        made->setTabChangesFocus(true);
+        return made;
+    };
+    QPlainTextEdit* answer = pane(8, QStringLiteral("Courier"));
+    auto* task = new QLineEdit(&window);
+    task->setGeometry(8, 136, 577, 21);
+    auto* list = new QListView(&window);
+    list->setModel(new QStringListModel(list));
+    list->setGeometry(304, 24, 281, 105);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformItemSizes(true);
+    const auto button = [&window](int left, const QString& caption) {
+        auto* made = new QPushButton(caption, &window);
+        made->setGeometry(left, 80, 75, 25);
+        made->setAutoDefault(true);
+    };
+    button(16, captions::kButton1);
+    button(112, captions::kButton2);
+    auto* bar = new QScrollBar(Qt::Horizontal, &window);
+    bar->setGeometry(24, 32, 153, 16);
+    bar->setRange(0, 300);
+    bar->setValue(120);
+    button(208, captions::kButton3);
+    pane(304, QStringLiteral("Courier New"));
+    answer->setFocus();
+    QuitOnActivation quit;
+    window.installEventFilter(&quit);
+    window.show();
+    window.activateWindow();
     return QApplication::exec();
 }
 
@@ -425,23 +534,28 @@ void benchStartup(const fs::path& root)
     // A start takes tens of milliseconds and a busy moment of the machine
     // can double one: the median of this many stays put when a few stray.
     constexpr int kRuns = 31;
-    std::vector<double> manyTimes, emptyTimes, bareTimes, plainHomeTimes, fontsHomeTimes;
+    std::vector<double> manyTimes, emptyTimes, floorTimes, bareTimes, plainHomeTimes, fontsHomeTimes;
     for (int i = 0; i < kRuns; ++i) {
         // Interleaved, so that a busy moment of the machine hits all alike.
         manyTimes.push_back(runChild({"--child-app"}, many).first);
         emptyTimes.push_back(runChild({"--child-app"}, empty).first);
+        floorTimes.push_back(runChild({"--child-floor"}, empty).first);
         bareTimes.push_back(runChild({"--child-bare"}, empty).first);
         plainHomeTimes.push_back(runChild({"--child-app"}, empty, in(plainHome)).first);
         fontsHomeTimes.push_back(runChild({"--child-app"}, empty, in(fontsHome)).first);
     }
     const double m = median(manyTimes);
     const double e = median(emptyTimes);
+    const double f = median(floorTimes);
     const double b = median(bareTimes);
     std::printf("startup, %d runs of each, interleaved\n", kRuns);
     std::printf("startup, 10000 question files: %s\n", spread(manyTimes).c_str());
     std::printf("startup, empty folder: %s\n", spread(emptyTimes).c_str());
+    std::printf("startup, the floor window (the same widgets, fonts and icon; no drill): %s\n",
+                spread(floorTimes).c_str());
     std::printf("startup, bare Qt window: %s\n", spread(bareTimes).c_str());
-    printCase("startup with 10000 files", m, e, "empty-folder start", 1.4);
+    printCaseInBudget("startup with 10000 files", m, e, "empty-folder start", 1.05);
+    printCaseInBudget("startup in an empty folder", e, f, "floor window", 1.1);
     std::printf("startup in an empty folder: %.2fx bare Qt window (no target)\n", e / b);
     std::printf("startup, a fresh home: %s\n", spread(plainHomeTimes).c_str());
     std::printf("startup, a fresh home with 200 fonts of its own, no font cache: %s\n", spread(fontsHomeTimes).c_str());
@@ -844,6 +958,8 @@ int main(int argc, char** argv)
         }
         if (mode == "--child-bare")
             return childBareWindow(argc, argv);
+        if (mode == "--child-floor")
+            return childFloorWindow(argv);
         if (mode == "--child-reveal")
             return childReveal(argc, argv, false);
         if (mode == "--child-pose")
@@ -857,6 +973,12 @@ int main(int argc, char** argv)
     if (mkdtemp(pattern) == nullptr)
         return 1;
     const fs::path root = pattern;
+    // Every child has a runtime folder, as a desktop session gives it, and
+    // Qt makes none in /tmp.
+    const fs::path runtime = root / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     // "--only CASE..." runs those cases alone, by the names here.
     const std::vector<std::pair<std::string, void (*)(const fs::path&)>> cases = {
         {"startup", benchStartup},     {"relisting", benchRelisting}, {"rounds", benchRounds},

@@ -24,9 +24,10 @@
 
 namespace drill {
 
-// The task box shows this many characters of a task at most: Qt lays out
-// and shapes a line edit's whole text at every repaint, and the caret's
-// every blink repaints it, in time that grows with the text and with how
+// The task box shows this many characters of a task at most (UTF-16 units,
+// as Qt counts them), and then the line that says the rest is not shown: Qt
+// lays out and shapes a line edit's whole text at every repaint, and the
+// caret's every blink repaints it, in time that grows with the text and with how
 // often its script changes: a line of nine scripts by turns took 180 ms to
 // pose at 65536 characters, 70 ms at 16384. Posing reads no more of a file
 // than that takes, four bytes a character at most.

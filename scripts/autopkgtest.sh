@@ -6,7 +6,9 @@
 # where it is such a root (TUDOD_THROWAWAY_ROOT=1, which
 # scripts/test-release.sh sets), or else a fresh root of this machine's
 # release that scripts/test-release.sh makes. Its results are kept in
-# build/autopkgtest/results.
+# build/autopkgtest/results: scripts/test-release.sh copies them there out
+# of the fresh root. In the other release's root, where `make test` runs
+# this, they go with that root (TUDOD_KEEP_ROOT=1 keeps it).
 #
 # Where neither can be had (not root, and no sudo without a password), it
 # skips with one line.

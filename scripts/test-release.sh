@@ -96,6 +96,21 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
+
+# keep_results RESULTS CHECKOUT: RESULTS copied to CHECKOUT's
+# build/autopkgtest/results, in place of an earlier run's, and owned as
+# CHECKOUT is; where the run made none, none is left there.
+keep_results() {
+    owner=$(stat -c %u:%g "$2")
+    for folder in "$2/build" "$2/build/autopkgtest"; do
+        [ -d "$folder" ] || install -d -o "${owner%:*}" -g "${owner#*:}" "$folder"
+    done
+    rm -rf --one-file-system "$2/build/autopkgtest/results"
+    [ -d "$1" ] || return 0
+    cp -R "$1" "$2/build/autopkgtest/results"
+    chown -R "$owner" "$2/build/autopkgtest/results"
+    echo "autopkgtest's results are kept in $2/build/autopkgtest/results"
+}
 trap 'exit 130' INT TERM HUP
 
 # Taken under the lock, so that no run renews the base or the kept
@@ -131,6 +146,14 @@ mmdebstrap --quiet --variant=custom --skip=update \
     --customize-hook="sync-out /var/cache/apt/archives $run/debs.out" \
     --skip=cleanup "$suite" "$run/root" "$@"
 status=$(cat "$run/status")
+
+# autopkgtest's results, out of the root before it goes: where
+# scripts/autopkgtest.sh says they are kept, owned as the checkout is, as
+# this runs as root.
+if [ "$target" = autopkgtest ]; then
+    keep_results "$run/root/root/tudod/build/autopkgtest/results" "$checkout" ||
+        echo "$0: autopkgtest's results could not be kept" >&2
+fi
 
 flock 9
 rm -rf --one-file-system "$debs"

@@ -351,8 +351,8 @@ void TestTForm1::aTaskLongerThanItsBoxSaysSo_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("as long as the box") << TForm1::kTaskBoxLength << false;
-    QTest::newRow("one longer") << TForm1::kTaskBoxLength + 1 << true;
+    QTest::newRow("as long as the box") << drill::kTaskLength << false;
+    QTest::newRow("one longer") << drill::kTaskLength + 1 << true;
 }
 
 // Cut where the box ends, as a capped crib is, and not silently.
@@ -366,7 +366,7 @@ void TestTForm1::aTaskLongerThanItsBoxSaysSo()
     });
     QVERIFY(f.showAndActivate());
     f.form().feltesz("long.txt");
-    QString shown(std::min(length, TForm1::kTaskBoxLength), QLatin1Char('x'));
+    QString shown(std::min(length, drill::kTaskLength), QLatin1Char('x'));
     if (cut)
         shown += QLatin1Char(' ')
             + QString::fromUtf8(drill::kRestNotShown.data(), static_cast<qsizetype>(drill::kRestNotShown.size()));

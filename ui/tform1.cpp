@@ -129,7 +129,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(8, 136, 577, 21);
     // A task line has no length limit; Qt's default would cut it at 32767.
-    // What a file puts in is cut at kTaskBoxLength (setTaskText).
+    // What a file puts in is cut at drill::kTaskLength (setTaskText).
     Edit1->setMaxLength(std::numeric_limits<int>::max());
 
     FileListBox1 = new FileListBox(this);
@@ -436,9 +436,9 @@ void TForm1::setColour(drill::Caption which, drill::Colour colour)
 void TForm1::setTaskText(std::string_view utf8)
 {
     QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    if (text.size() > kTaskBoxLength) {
+    if (text.size() > drill::kTaskLength) {
         // Never half a surrogate pair; said to be cut, as a capped crib is.
-        text.truncate(text.at(kTaskBoxLength - 1).isHighSurrogate() ? kTaskBoxLength - 1 : kTaskBoxLength);
+        text.truncate(text.at(drill::kTaskLength - 1).isHighSurrogate() ? drill::kTaskLength - 1 : drill::kTaskLength);
         text += QLatin1Char(' ')
             + QString::fromUtf8(drill::kRestNotShown.data(), static_cast<qsizetype>(drill::kRestNotShown.size()));
     }

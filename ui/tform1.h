@@ -70,10 +70,6 @@ public:
     // Shows a handler's error; the window hands itself in, to own the box.
     using ErrorHandler = std::function<void(QWidget* window, const std::exception& error)>;
 
-    // The task box holds this many characters of a task at most, and then
-    // the line that says the rest is not shown.
-    static constexpr int kTaskBoxLength = drill::kTaskLength;
-
     // A folder of thousands of questions is read while Qt starts up, so the
     // application starts the read before it makes the QApplication. names
     // is drill::readFolderAhead()'s, or drill::PendingNames() for the drill

@@ -70,10 +70,18 @@ in_program() {
     gdb -p "$app" -batch -nx "${arguments[@]}" 2>>"$session_dir/gdb.log" | sed -n 's/^\$[0-9]* = //p'
 }
 
-# on_every_thread EXPRESSION: the value gdb prints for it on each thread.
+# on_every_thread EXPRESSION: the number of threads gdb stopped, then the
+# value it prints for the expression on each of them, one a line. Counted
+# in the same attach: a thread the program starts or ends meanwhile is in
+# both or in neither.
 on_every_thread() {
-    gdb -p "$app" -batch -nx -ex "thread apply all -q print $1" 2>>"$session_dir/gdb.log" | sed -n 's/^\$[0-9]* = //p'
+    # shellcheck disable=SC2016 # gdb's own variable
+    gdb -p "$app" -batch -nx -ex 'print $_inferior_thread_count' -ex "thread apply all -q print $1" \
+        2>>"$session_dir/gdb.log" | sed -n 's/^\$[0-9]* = //p'
 }
+
+# thread_count: how many threads the program runs now.
+thread_count() { find "/proc/$app/task" -mindepth 1 -maxdepth 1 | wc -l; }
 
 # What a call gave: its result when it worked, minus errno when not.
 outcome() { echo "(long)($1) < 0 ? -(long)*(int *)__errno_location() : 0"; }
@@ -130,11 +138,12 @@ screen_reader_reads() {
 
 # window_sum: a checksum of the program's window as drawn.
 window_sum() { xwd -silent -id "$(visible_window "$app")" | cksum; }
+# window_changes: the window is drawn anew within a few ticks of its
+# countdown.
 window_changes() {
     local before
     before=$(window_sum)
-    sleep 1.2
-    [ "$(window_sum)" != "$before" ]
+    eventually 10 bash -c "$(declare -f window_sum visible_window); app=$app; [ \"\$(window_sum)\" != '$before' ]"
 }
 
 # check_program NAME PROGRAM CONFINED ABI_LIMIT MODE: starts PROGRAM in the
@@ -163,7 +172,6 @@ check_program() {
             fail "$name: GLib's thread runs"
             return
         fi
-        sleep 1
     elif ! DISPLAY=$display eventually 20 sh -c "xdotool search --onlyvisible --pid $app | grep -q . || ! kill -0 $app"; then
         fail "$name: the window appears"
         return
@@ -174,14 +182,22 @@ check_program() {
             check "$name: Qt's GTK theme is loaded" grep -q libqgtk3 "/proc/$app/maps" ;;
         wayland) check "$name: Qt's GTK theme is loaded" grep -q libqgtk3 "/proc/$app/maps" ;;
         tcp)
-            # A click on "Új felcsi" poses it: its countdown then ticks.
-            local before
+            # A click on "Új felcsi" poses it: its countdown then ticks. A
+            # click that comes before the window has listed its folder poses
+            # nothing, so it is made again until the window changes.
+            local before posed=no
             before=$(DISPLAY=$display window_sum)
-            DISPLAY=$display xdotool mousemove --window "$(DISPLAY=$display visible_window "$app")" 53 92 click 1
-            check "$name: over TCP the window poses a question" eventually 10 env DISPLAY="$display" \
-                bash -c "$(declare -f window_sum visible_window); app=$app; [ \"\$(window_sum)\" != '$before' ]"
+            for _ in 1 2 3 4 5 6 7 8 9 10; do
+                DISPLAY=$display xdotool mousemove --window "$(DISPLAY=$display visible_window "$app")" 53 92 click 1
+                if eventually 2 env DISPLAY="$display" \
+                    bash -c "$(declare -f window_sum visible_window); app=$app; [ \"\$(window_sum)\" != '$before' ]"; then
+                    posed=yes
+                    break
+                fi
+            done
+            check "$name: over TCP the window poses a question" test "$posed" = yes
             check "$name: and its countdown runs" env DISPLAY="$display" \
-                bash -c "$(declare -f window_sum window_changes visible_window); app=$app; window_changes" ;;
+                bash -c "$(declare -f window_sum window_changes visible_window eventually); app=$app; window_changes" ;;
     esac
     # Yama's ptrace_scope 1 and above let no one but root attach to a
     # process that is not its child.
@@ -196,20 +212,26 @@ check_program() {
         echo "# $name: this kernel has no Landlock, so the program runs unconfined, as before"
         confined=no
     fi
-    threads=$(find "/proc/$app/task" -mindepth 1 -maxdepth 1 | wc -l)
     # Qt's X event thread, its bus thread and its pool's threads, GLib's
-    # where its theme runs: none may be the way out.
+    # where its theme runs: none may be the way out. They start while Qt
+    # does, so a loaded machine may show the window before them.
+    eventually 20 sh -c "[ \$(find /proc/$app/task -mindepth 1 -maxdepth 1 | wc -l) -ge 3 ]"
+    threads=$(thread_count)
     check "$name: Qt's threads run beside the main one ($threads threads)" test "$threads" -ge 3
     echo "# $name: Landlock ABI $abi"
 
-    local where results target
+    local where results target stopped
     for where in "$folder" "$HOME" /tmp; do
-        target=$where/made-by-tudod
+        # Named for this run: /tmp is shared with any other run of the check.
+        target=$where/made-by-tudod.${session_dir##*/}
         rm -f "$target"
         results=$(on_every_thread "$(outcome "(int)open(\"$target\", $kCreate, 0644)")")
+        stopped=$(head -n 1 <<<"$results")
+        results=$(tail -n +2 <<<"$results")
         if [ "$confined" = yes ]; then
-            check "$name: every thread is refused a new file in $where" \
-                test "$(grep -c . <<<"$results")" -eq "$threads" -a "$(grep -cvx -- "-$kEacces" <<<"$results")" -eq 0
+            check "$name: every thread is refused a new file in $where ($stopped threads)" \
+                test "${stopped:-0}" -ge 3 -a "$(grep -c . <<<"$results")" -eq "${stopped:-0}" \
+                -a "$(grep -cvx -- "-$kEacces" <<<"$results")" -eq 0
             check "$name: nothing is made in $where" test ! -e "$target"
         else
             check "$name, unconfined: a new file in $where is made" test -e "$target"

@@ -26,7 +26,10 @@ if [ "${1:-}" = --case ]; then
     exec 3>"$log.said" >>"$log.services" 2>&1
     # shellcheck source-path=SCRIPTDIR source=xsession.sh
     source "$(dirname "$0")/xsession.sh"
-    trap '' EXIT
+    # The case uses the session's helpers, not a session of its own: the
+    # outer script ends the session, and this shell removes only the folder
+    # that sourcing made.
+    trap 'rm -rf "$session_dir"' EXIT
     # What the desktop has running before any program: the accessibility
     # bus, and dconf's database, which its clients map from the runtime
     # folder.
@@ -81,8 +84,13 @@ if [ "${1:-}" = --case ]; then
     diff "$log.before" "$log.after" >"$log.changed" || echo "made or changed: $(grep -c '^>' "$log.changed")" >&3
     # Opens for writing, and any other call that worked; but for the device
     # files that the confinement leaves writable, whose opening makes or
-    # changes no file.
+    # changes no file. A call that another thread's interrupted is split in
+    # two ("<unfinished ...>", "<... NAME resumed>"), and judged joined.
     grep -v '^[0-9]* +++\|^[0-9]* ---' "$log.trace" | awk '
+        / <unfinished \.\.\.>$/ { started[$1] = $0; sub(/ <unfinished \.\.\.>$/, "", started[$1]); next }
+        $2 == "<..." && $4 ~ /^resumed>/ {
+            rest = $0; sub(/^[^>]*resumed>/, "", rest); $0 = started[$1] rest; delete started[$1]
+        }
         { call = $2; sub(/\(.*/, "", call); result = $0; sub(/.*\) += /, "", result) }
         call ~ /^(open|openat)$/ && $0 ~ /"\/dev\/(null|udmabuf|dri\/[^"\/]*)"/ && $0 !~ /O_CREAT/ { next }
         call ~ /^(open|openat|creat)$/ { if ($0 ~ /O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)/ || call == "creat") print; next }

@@ -201,8 +201,8 @@ void TestHostileInput::content_data()
     const QString hugeText = QString::fromStdString(drill::decodeLine(huge.toStdString()));
     const QString notShown = QLatin1Char(' ')
         + QString::fromUtf8(drill::kRestNotShown.data(), static_cast<qsizetype>(drill::kRestNotShown.size()));
-    QTest::newRow("task of one 20 MB line") << huge << hugeText.left(TForm1::kTaskBoxLength) + notShown << QString();
-    const QString cut(TForm1::kTaskBoxLength - 1, QLatin1Char('x'));
+    QTest::newRow("task of one 20 MB line") << huge << hugeText.left(drill::kTaskLength) + notShown << QString();
+    const QString cut(drill::kTaskLength - 1, QLatin1Char('x'));
     QTest::newRow("task cut before a character it cannot hold whole")
         << cut.toLatin1() + "\xf0\x9f\x98\x80 more" << cut + notShown << QString();
     // UTF-16 is cut as the other files are, by the same box.
