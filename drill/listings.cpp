@@ -94,21 +94,20 @@ void Listings::list(Following::Listing listing)
         [result, folder = follow_->folder, watch = follow_->watch, order = follow_->order, listing] {
             result->listed = listFollowed(listing, folder, result->followed, watch.get(), *order, result->names);
         },
-        [this, &reads, result](std::exception_ptr failure) {
-            // Out of memory, say: the list stays as it is until the next
-            // change. A folder gone from its path has listed nothing, and
-            // its names go.
+        [this, result](std::exception_ptr failure, const Reads::Filled& filled) {
+            // Out of memory, say: the read has failed, and the list stays as
+            // it is until the next change. A folder gone from its path has
+            // listed nothing, and its names go.
             std::vector<RowChange> changes;
             if (!failure) {
                 followed_ = std::move(result->followed);
                 changes = rowChanges(names_, result->names);
                 names_ = std::move(result->names);
             }
-            // Pending until its rows are in; released, it is no longer
-            // pending, so that the next listing may start at once.
-            std::function<void()> release = reads.holdOn();
-            auto done = [this, release = std::move(release), listed = result->listed] {
-                release();
+            // Filling until its rows are in; then it is no longer pending,
+            // so that the next listing may start at once.
+            auto done = [this, filled, end = failure ? ReadState::Failed : ReadState::Done, listed = result->listed] {
+                filled(end);
                 following_.listed(listed, follow_->now());
             };
             if (changes.empty())

@@ -47,10 +47,10 @@ struct HeldRead {
 // pending until release runs.
 void startHeld(BackgroundReads& reads, const drill::Reads::Read& read, std::function<void()>& release, int& finished)
 {
-    reads.start(read, [&reads, &release, &finished](std::exception_ptr) {
-        ++finished;
-        release = reads.holdOn();
-    });
+    reads.start(read, drill::Reads::Fill([&release, &finished](std::exception_ptr, const drill::Reads::Filled& filled) {
+                    ++finished;
+                    release = [filled] { filled(drill::ReadState::Done); };
+                }));
 }
 
 // The ways a read goes that every launcher of the window's reads keeps.
@@ -393,9 +393,10 @@ private Q_SLOTS:
         reads.setGrace(std::chrono::milliseconds(0));
         HeldRead held;
         std::function<void()> release;
-        reads.start(
-            held.read(), [&reads, &release](std::exception_ptr) { release = reads.holdOn(); },
-            drill::Reads::Kind::Reveal);
+        reads.start(held.read(), drill::Reads::Fill([&release](std::exception_ptr, const drill::Reads::Filled& filled) {
+                        release = [filled] { filled(drill::ReadState::Done); };
+                    }),
+                    drill::Reads::Kind::Reveal);
         held.release.set_value();
         QTRY_VERIFY(release != nullptr);
         QVERIFY(reads.pending());

@@ -441,15 +441,12 @@ void TForm1::clearPane(drill::Pane pane)
         Memo2->clearCrib();
 }
 
-void TForm1::appendCrib(std::string utf8)
+void TForm1::appendCrib(std::string utf8, std::function<void()> done)
 {
-    // Pending until the crib is in: the busy pointer stays and clicks are
-    // dropped, as while it was read.
-    std::function<void()> release = reads_.holdOn();
-    Memo2->appendCrib(std::move(utf8), [this, release = std::move(release)] {
+    Memo2->appendCrib(std::move(utf8), [this, done = std::move(done)] {
         if (std::exchange(cribToTell_, false))
             announceCrib();
-        release();
+        done();
     });
 }
 

@@ -134,7 +134,7 @@ private:
     void setColour(drill::Caption label, drill::Colour colour) override;
     void setTaskText(std::string_view utf8) override;
     void clearPane(drill::Pane pane) override;
-    void appendCrib(std::string utf8) override;
+    void appendCrib(std::string utf8, std::function<void()> done) override;
     void keepTyped() override;
     void replayTyped() override;
     void dropTyped() override;
