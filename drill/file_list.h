@@ -1,7 +1,8 @@
 // The question files of a folder: the regular files whose names end in
 // ".txt" (any case), dot-files left out, as the file system spells them.
 //
-// The folder is opened and read on a thread of its own (readFolderAhead),
+// The folder is opened and read on a thread the launcher starts
+// (readFolderAhead, drill/launch.h),
 // while Qt starts or while the window goes on. What that thread may touch
 // is its arguments alone: the order and the descriptor the folder's path
 // starts from are made on the calling thread, so that the thread reads
@@ -10,9 +11,11 @@
 
 #include "drill/errors.h"
 #include "drill/folder.h"
+#include "drill/launch.h"
 
 #include <dirent.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
@@ -79,7 +82,41 @@ private:
     int errno_;
 };
 
-using PendingNames = std::future<std::vector<std::string>>;
+// The start's names, read ahead: waited for with a deadline before the
+// event loop runs, and handed to it once they are in, by their landing.
+// Names of another's making (a test's promise) have none.
+class PendingNames {
+public:
+    PendingNames() = default;
+    PendingNames(std::future<std::vector<std::string>> names, std::shared_ptr<Landing> landing = nullptr)
+        : names_(std::move(names)), landing_(std::move(landing))
+    {
+    }
+    // Names in already, landed.
+    static PendingNames ready(std::vector<std::string> names);
+
+    bool valid() const noexcept { return names_.valid(); }
+    // The names, or what their reading threw.
+    std::vector<std::string> get() { return names_.get(); }
+    void wait() const { names_.wait(); }
+    template <typename Rep, typename Period>
+    std::future_status wait_for(const std::chrono::duration<Rep, Period>& timeout) const
+    {
+        return names_.wait_for(timeout);
+    }
+    template <typename Clock, typename Duration>
+    std::future_status wait_until(const std::chrono::time_point<Clock, Duration>& deadline) const
+    {
+        return names_.wait_until(deadline);
+    }
+    // Where the thread that reads them lands, once they are in; none for
+    // names of another's making.
+    const std::shared_ptr<Landing>& landing() const noexcept { return landing_; }
+
+private:
+    std::future<std::vector<std::string>> names_;
+    std::shared_ptr<Landing> landing_;
+};
 
 // What a folder's reading has told so far.
 struct FolderReading {
@@ -95,7 +132,8 @@ struct FolderReading {
 // into a descriptor of it, and lists its question files in the order. The
 // calling thread asks the folder's file system nothing, so a share that
 // answers late or never holds only that thread; run on the calling thread
-// where no thread can be had. Dropping the futures never waits for it.
+// where no thread can be had. Dropping the futures never waits for it; the
+// names' landing lands once they are in.
 FolderReading readFolderAhead(const Descriptor& from, const std::string& path, FileNameOrder order,
                               std::shared_ptr<QuestionFolder> into);
 

@@ -19,25 +19,36 @@ void Listings::listAtStart()
     if (!startNames_.valid())
         startNames_ = readFolderAhead();
     // Shared, as a read is copied; the folder thread's names, or its
-    // exception, come out of it on the read's thread.
+    // exception, come out of it on the loop, once they are in.
     auto pending = std::make_shared<PendingNames>(std::move(startNames_));
-    auto names = std::make_shared<std::vector<std::string>>();
-    reads_.start([pending, names] { *names = pending->get(); },
-                 [this, names](std::exception_ptr failure) {
-                     if (!failure) {
-                         names_ = *names;
-                         window_.fillList(std::move(*names));
-                     }
-                     listed_ = true;
-                     // A folder that failed is followed too: it may come.
-                     if (follow_)
-                         following_.start();
-                     for (const std::function<void()>& then : std::exchange(whenListed_, {}))
-                         then();
-                     if (failure)
-                         std::rethrow_exception(failure);
-                 },
-                 Reads::Kind::Listing);
+    const Reads::Fill finish = [this, pending](std::exception_ptr failure, const Reads::Filled&) {
+        std::vector<std::string> names;
+        if (!failure) {
+            try {
+                names = pending->get();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (!failure) {
+            names_ = names;
+            window_.fillList(std::move(names));
+        }
+        listed_ = true;
+        // A folder that failed is followed too: it may come.
+        if (follow_)
+            following_.start();
+        for (const std::function<void()>& then : std::exchange(whenListed_, {}))
+            then();
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    // The folder thread's own landing, where there is one: no second thread
+    // waits on it. Names of another's making are waited for by a read.
+    if (const std::shared_ptr<Landing>& landing = pending->landing())
+        reads_.await(landing, finish, Reads::Kind::Listing);
+    else
+        reads_.start([pending] { pending->wait(); }, finish, Reads::Kind::Listing);
 }
 
 void Listings::whenListed(std::function<void()> then)

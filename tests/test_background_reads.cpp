@@ -172,6 +172,7 @@ private Q_SLOTS:
             folder.write("b.txt", "task\r\n");
             folder.write("a.txt", "task\r\n");
             ThreadGate::get().set(ThreadGate::Mode::Held);
+            const int threadsBefore = ThreadGate::get().startedSoFar();
             drill::FolderReading reading =
                 drill::readFolderAhead(drill::workingFolder(), ".", drill::FileNameOrder("C.UTF-8"), nullptr);
             const bool answeredByDeadline =
@@ -186,6 +187,8 @@ private Q_SLOTS:
             QTRY_VERIFY(listings.listed());
             QVERIFY(!reads.pending());
             QCOMPARE(window.items, (std::vector<std::string>{"a.txt", "b.txt"}));
+            // The read-ahead's thread alone: no second one waits on it.
+            QCOMPARE(ThreadGate::get().startedSince(threadsBefore), 1);
             finished = 1;
             break;
         }

@@ -50,9 +50,22 @@ struct ThreadGate {
         opened.wait(lock, [this] { return mode != Mode::Held; });
     }
 
+    int startedSince(int before)
+    {
+        const std::lock_guard lock(mutex);
+        return started - before;
+    }
+    int startedSoFar()
+    {
+        const std::lock_guard lock(mutex);
+        return started;
+    }
+
     std::mutex mutex;
     std::condition_variable opened;
     Mode mode = Mode::Open;
+    // Threads started, refused ones left out.
+    int started = 0;
 };
 
 #ifndef TUDOD_TEST_SANITIZED
@@ -81,6 +94,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     {
         const std::lock_guard lock(gate.mutex);
         mode = gate.mode;
+        if (mode != ThreadGate::Mode::Refuse)
+            ++gate.started;
     }
     if (mode == ThreadGate::Mode::Refuse)
         return EAGAIN;
