@@ -96,17 +96,29 @@ public:
     static PendingNames ready(std::vector<std::string> names);
 
     bool valid() const noexcept { return names_.valid(); }
-    // The names, or what their reading threw.
-    std::vector<std::string> get() { return names_.get(); }
-    void wait() const { names_.wait(); }
+    // The names, or what their reading threw. Each of these waits for the
+    // landing where there is one, which comes once the thread is done with
+    // what it held: no part of a failure is then freed on that thread.
+    std::vector<std::string> get()
+    {
+        wait();
+        return names_.get();
+    }
+    void wait() const
+    {
+        if (landing_)
+            landing_->wait();
+        names_.wait();
+    }
     template <typename Rep, typename Period>
     std::future_status wait_for(const std::chrono::duration<Rep, Period>& timeout) const
     {
-        return names_.wait_for(timeout);
+        return wait_until(Landing::Clock::now() + timeout);
     }
-    template <typename Clock, typename Duration>
-    std::future_status wait_until(const std::chrono::time_point<Clock, Duration>& deadline) const
+    std::future_status wait_until(Landing::Clock::time_point deadline) const
     {
+        if (landing_ && !landing_->waitUntil(deadline))
+            return std::future_status::timeout;
         return names_.wait_until(deadline);
     }
     // Where the thread that reads them lands, once they are in; none for

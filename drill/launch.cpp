@@ -61,7 +61,13 @@ void Landing::whenLanded(std::function<void()> then)
 std::shared_ptr<Landing> launch(std::function<void()> work)
 {
     auto landing = std::make_shared<Landing>();
-    const auto run = [landing](const std::function<void()>& work) { landing->land(Reads::run(work)); };
+    const auto run = [landing](std::function<void()> work) {
+        const std::exception_ptr failure = Reads::run(work);
+        // What the work holds goes before it lands, so that whoever waits
+        // for the landing finds the thread done with it.
+        work = nullptr;
+        landing->land(failure);
+    };
     try {
         // Detached: a share that never answers must not keep the program
         // from ending, as a joined thread or std::async's future would.

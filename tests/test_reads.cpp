@@ -76,21 +76,20 @@ TEST_P(ReadStates, EachCourseEndsInItsNamedState)
 
 INSTANTIATE_TEST_SUITE_P(
     Courses, ReadStates,
-    ::testing::Values(
-        StateCase{"Done", Kind::Pose, false, StateCase::Finish::Returns, false, ReadState::Pending, ReadState::Done,
-                  ReadState::Done},
-        StateCase{"ItsReadFailed", Kind::Pose, true, StateCase::Finish::Returns, false, ReadState::Pending,
-                  ReadState::Failed, ReadState::Failed},
-        StateCase{"ItsFinishThrew", Kind::Reveal, false, StateCase::Finish::Throws, false, ReadState::Pending,
-                  ReadState::Failed, ReadState::Failed},
-        StateCase{"FillingThenDone", Kind::Reveal, false, StateCase::Finish::KeepsThenDone, false, ReadState::Pending,
-                  ReadState::Filling, ReadState::Done},
-        StateCase{"FillingThenFailed", Kind::Listing, false, StateCase::Finish::KeepsThenFailed, false,
-                  ReadState::Pending, ReadState::Filling, ReadState::Failed},
-        StateCase{"Left", Kind::Reveal, false, StateCase::Finish::Returns, true, ReadState::Left, ReadState::Left,
-                  ReadState::Left},
-        StateCase{"AListingIsNotLeft", Kind::Listing, false, StateCase::Finish::Returns, true, ReadState::Pending,
-                  ReadState::Done, ReadState::Done}),
+    ::testing::Values(StateCase{"Done", Kind::Pose, false, StateCase::Finish::Returns, false, ReadState::Pending,
+                                ReadState::Done, ReadState::Done},
+                      StateCase{"ItsReadFailed", Kind::Pose, true, StateCase::Finish::Returns, false,
+                                ReadState::Pending, ReadState::Failed, ReadState::Failed},
+                      StateCase{"ItsFinishThrew", Kind::Reveal, false, StateCase::Finish::Throws, false,
+                                ReadState::Pending, ReadState::Failed, ReadState::Failed},
+                      StateCase{"FillingThenDone", Kind::Reveal, false, StateCase::Finish::KeepsThenDone, false,
+                                ReadState::Pending, ReadState::Filling, ReadState::Done},
+                      StateCase{"FillingThenFailed", Kind::Listing, false, StateCase::Finish::KeepsThenFailed, false,
+                                ReadState::Pending, ReadState::Filling, ReadState::Failed},
+                      StateCase{"Left", Kind::Reveal, false, StateCase::Finish::Returns, true, ReadState::Left,
+                                ReadState::Left, ReadState::Left},
+                      StateCase{"AListingIsNotLeft", Kind::Listing, false, StateCase::Finish::Returns, true,
+                                ReadState::Pending, ReadState::Done, ReadState::Done}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 // A read held by the test, as a share holds one.
@@ -180,8 +179,8 @@ TEST_P(LauncherGrace, AReadWithinItFinishesInsideStartAnyOtherOnTheLoop)
     reads.setGrace(c.grace);
     Held held;
     int finished = 0;
-    ASSERT_TRUE(reads.start(c.held ? held.read() : drill::Reads::Read([] {}),
-                            [&finished](std::exception_ptr) { ++finished; }));
+    ASSERT_TRUE(
+        reads.start(c.held ? held.read() : drill::Reads::Read([] {}), [&finished](std::exception_ptr) { ++finished; }));
     EXPECT_EQ(finished, c.insideStart ? 1 : 0);
     EXPECT_EQ(reads.pending(), !c.insideStart);
     held.release.set_value();
