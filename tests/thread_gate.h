@@ -2,7 +2,7 @@
 // of threads, or held at their start until the test opens the gate, as a
 // share holds a read. Stands in for the C library's pthread_create in the
 // test's executable; a sanitizer's runtime, which has its own there, leaves
-// it out (ThreadGate::kCanGate).
+// it out (ThreadGate::kCanGate). Included by one source of an executable.
 #pragma once
 
 #include <atomic>
