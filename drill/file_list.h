@@ -2,7 +2,7 @@
 // ".txt" (any case), dot-files left out, as the file system spells them.
 //
 // The folder is opened and read on a thread the launcher starts
-// (readFolderAhead, drill/launch.h),
+// (readFolderAhead, drill/landing.h),
 // while Qt starts or while the window goes on. What that thread may touch
 // is its arguments alone: the order and the descriptor the folder's path
 // starts from are made on the calling thread, so that the thread reads
@@ -11,7 +11,7 @@
 
 #include "drill/errors.h"
 #include "drill/folder.h"
-#include "drill/launch.h"
+#include "drill/landing.h"
 
 #include <dirent.h>
 

@@ -1,7 +1,7 @@
 #include "drill/reads.h"
 
 #include "drill/errors.h"
-#include "drill/launch.h"
+#include "drill/landing.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,7 @@
 // The reads' named states, the launcher's landings and its hand-over to a
 // loop, free of Qt: the window's side is in test_background_reads.
 #include "drill/errors.h"
+#include "drill/landing.h"
 #include "drill/launch.h"
 #include "tests/driven_reads.h"
 #include "tests/thread_gate.h"
