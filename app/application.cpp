@@ -14,6 +14,7 @@
 #include "drill/following.h"
 #include "drill/state.h"
 #include "ui/alt_f4.h"
+#include "ui/background_reads.h"
 #include "ui/box_title.h"
 #include "ui/captions.h"
 #include "ui/tform1.h"
@@ -64,9 +65,6 @@ constexpr std::chrono::milliseconds kFolderPatience{500};
 // What the start waits before Qt's start-up: enough for a folder on a local
 // disk, so that its failure is told before Qt's own of a display.
 constexpr std::chrono::milliseconds kAtOnce{100};
-// How often a folder that has not answered yet is looked at while the
-// window is up.
-constexpr std::chrono::milliseconds kFolderPoll{50};
 
 void tellNoQuestions(const QString& folder, QWidget* parent)
 {
@@ -99,7 +97,7 @@ int failureBy(const drill::FolderReading& reading, Clock::time_point deadline)
 // holds question files, each read on a thread of its own. One that answers
 // within the patience is answered before any window shows; the window
 // shows as soon as one does not, and that one's answer is told there when
-// it comes: the error box, or the box of a folder without questions, and
+// it lands: the error box, or the box of a folder without questions, and
 // then the chooser again. The window would only show an empty list, and the
 // menu's user has no terminal to learn why.
 class FolderChoice {
@@ -107,10 +105,11 @@ public:
     FolderChoice(FolderChooser chooseFolder, FolderReader readFolder, const drill::Descriptor& startFolder,
                  std::shared_ptr<drill::QuestionFolder> folder)
         : chooseFolder_(std::move(chooseFolder)), readFolder_(std::move(readFolder)), startFolder_(startFolder),
-          folder_(std::move(folder)), locale_(drill::collationLocale())
+          folder_(std::move(folder)), locale_(drill::collationLocale()),
+          // Its answer says nothing for the error box: it tells its own.
+          reads_([](const std::function<void()>& step) { step(); })
     {
-        poll_.setInterval(kFolderPoll);
-        QObject::connect(&poll_, &QTimer::timeout, [this] { looked(); });
+        reads_.makeQuiet();
     }
 
     // Asks until a folder holds questions or has not answered in time;
@@ -120,8 +119,9 @@ public:
         for (;;) {
             if (!ask())
                 return false;
-            if (reading_->names.wait_for(kFolderPatience) != std::future_status::ready) {
-                poll_.start();
+            if (!landing_->waitUntil(Clock::now() + kFolderPatience)) {
+                // From the loop, once the window is up to own the boxes.
+                QTimer::singleShot(0, &reads_, [this] { awaitAnswer(); });
                 return true;
             }
             if (answered())
@@ -129,8 +129,8 @@ public:
         }
     }
 
-    // The chosen folder's names, for the window.
-    drill::PendingNames names() { return names_.get_future(); }
+    // The chosen folder's names, for the window, in once it has them.
+    drill::PendingNames names() { return drill::PendingNames(names_.get_future(), namesIn_); }
     // Where the boxes go once the window is up.
     void setWindow(QWidget* window) { window_ = window; }
 
@@ -140,8 +140,14 @@ private:
         chosen_ = chooseFolder_(lookIn_);
         if (chosen_.isEmpty())
             return false;
-        reading_ =
+        drill::FolderReading reading =
             readFolder_(startFolder_, QFile::encodeName(chosen_).toStdString(), drill::FileNameOrder(locale_), folder_);
+        reading_ = std::make_shared<drill::PendingNames>(std::move(reading.names));
+        landing_ = reading_->landing();
+        if (!landing_) {
+            // A reader of the tests' making, with no landing of its own.
+            landing_ = drill::launch([names = reading_] { names->wait(); });
+        }
         return true;
     }
 
@@ -150,7 +156,7 @@ private:
     {
         std::vector<std::string> names;
         try {
-            names = reading_->names.get();
+            names = reading_->get();
         } catch (const drill::FolderError& failure) {
             const QByteArray bytes = QFile::encodeName(chosen_);
             showErrorBox(window_,
@@ -160,6 +166,7 @@ private:
             return false;
         } catch (...) {
             names_.set_exception(std::current_exception());
+            namesIn_->land();
             return true;
         }
         if (names.empty()) {
@@ -168,15 +175,22 @@ private:
             return false;
         }
         names_.set_value(std::move(names));
+        namesIn_->land();
         return true;
     }
 
-    // With the window up: the folder's answer once it has come.
+    // With the window up: the folder's answer, on the loop, once it lands.
+    void awaitAnswer()
+    {
+        reads_.await(landing_, [this](std::exception_ptr, const drill::Reads::Filled& filled) {
+            // Ended first, so that the next folder's answer is awaited anew.
+            filled(drill::ReadState::Done);
+            looked();
+        });
+    }
+
     void looked()
     {
-        if (reading_->names.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            return;
-        poll_.stop();
         if (answered())
             return;
         // A Cancel now ends the start, as it does before the window.
@@ -184,7 +198,7 @@ private:
             QCoreApplication::quit();
             return;
         }
-        poll_.start();
+        awaitAnswer();
     }
 
     FolderChooser chooseFolder_;
@@ -194,9 +208,14 @@ private:
     std::string locale_;
     QString lookIn_ = QDir::homePath();
     QString chosen_;
-    std::optional<drill::FolderReading> reading_;
+    // The chosen folder's names, shared with a waiter for a reader without
+    // a landing, and where they land.
+    std::shared_ptr<drill::PendingNames> reading_;
+    std::shared_ptr<drill::Landing> landing_;
     std::promise<std::vector<std::string>> names_;
-    QTimer poll_;
+    // Lands once the window has names.
+    std::shared_ptr<drill::Landing> namesIn_ = std::make_shared<drill::Landing>();
+    BackgroundReads reads_;
     QWidget* window_ = nullptr;
 };
 
@@ -361,9 +380,7 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
             return tellFolderFailure(failure);
         if (failure != 0) {
             // Started in a folder that cannot be read: the empty list.
-            std::promise<std::vector<std::string>> none;
-            none.set_value({});
-            names = none.get_future();
+            names = drill::PendingNames::ready({});
         } else {
             names = std::move(reading->names);
         }

@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace drill {
@@ -265,17 +263,14 @@ struct FolderJob {
 
 FolderReading startReading(std::shared_ptr<FolderJob> job)
 {
-    FolderReading reading{job->opened.get_future().share(), job->names.get_future()};
-    try {
-        // Detached, and its results in promises rather than std::async's,
-        // whose future would wait for the thread when it goes: a folder on a
-        // share that never answers must not keep the program from ending.
-        std::thread([job] { (*job)(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: read here, on the calling thread.
-        (*job)();
-    }
-    return reading;
+    // Its results in promises rather than std::async's, whose future would
+    // wait for the thread when it goes: a folder on a share that never
+    // answers must not keep the program from ending. The job tells its every
+    // failure by them, so its landing only says that they are in.
+    std::shared_future<int> opened = job->opened.get_future().share();
+    std::future<std::vector<std::string>> names = job->names.get_future();
+    std::shared_ptr<Landing> landing = launch([job] { (*job)(); });
+    return FolderReading{std::move(opened), PendingNames(std::move(names), std::move(landing))};
 }
 
 std::shared_ptr<FolderJob> folderJob(const Descriptor& from, const std::string& path, FileNameOrder order,
@@ -286,6 +281,15 @@ std::shared_ptr<FolderJob> folderJob(const Descriptor& from, const std::string& 
 }
 
 } // namespace
+
+PendingNames PendingNames::ready(std::vector<std::string> names)
+{
+    std::promise<std::vector<std::string>> in;
+    in.set_value(std::move(names));
+    auto landing = std::make_shared<Landing>();
+    landing->land();
+    return PendingNames(in.get_future(), std::move(landing));
+}
 
 FolderReading readFolderAhead(const Descriptor& from, const std::string& path, FileNameOrder order,
                               std::shared_ptr<QuestionFolder> into)

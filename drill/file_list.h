@@ -1,7 +1,8 @@
 // The question files of a folder: the regular files whose names end in
 // ".txt" (any case), dot-files left out, as the file system spells them.
 //
-// The folder is opened and read on a thread of its own (readFolderAhead),
+// The folder is opened and read on a thread the launcher starts
+// (readFolderAhead, drill/landing.h),
 // while Qt starts or while the window goes on. What that thread may touch
 // is its arguments alone: the order and the descriptor the folder's path
 // starts from are made on the calling thread, so that the thread reads
@@ -10,9 +11,11 @@
 
 #include "drill/errors.h"
 #include "drill/folder.h"
+#include "drill/landing.h"
 
 #include <dirent.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
@@ -97,7 +100,53 @@ private:
     int errno_;
 };
 
-using PendingNames = std::future<std::vector<std::string>>;
+// The start's names, read ahead: waited for with a deadline before the
+// event loop runs, and handed to it once they are in, by their landing.
+// Names of another's making (a test's promise) have none.
+class PendingNames {
+public:
+    PendingNames() = default;
+    PendingNames(std::future<std::vector<std::string>> names, std::shared_ptr<Landing> landing = nullptr)
+        : names_(std::move(names)), landing_(std::move(landing))
+    {
+    }
+    // Names in already, landed.
+    static PendingNames ready(std::vector<std::string> names);
+
+    bool valid() const noexcept { return names_.valid(); }
+    // The names, or what their reading threw. Each of these waits for the
+    // landing where there is one, which comes once the thread is done with
+    // what it held: no part of a failure is then freed on that thread.
+    std::vector<std::string> get()
+    {
+        wait();
+        return names_.get();
+    }
+    void wait() const
+    {
+        if (landing_)
+            landing_->wait();
+        names_.wait();
+    }
+    template <typename Rep, typename Period>
+    std::future_status wait_for(const std::chrono::duration<Rep, Period>& timeout) const
+    {
+        return wait_until(Landing::Clock::now() + timeout);
+    }
+    std::future_status wait_until(Landing::Clock::time_point deadline) const
+    {
+        if (landing_ && !landing_->waitUntil(deadline))
+            return std::future_status::timeout;
+        return names_.wait_until(deadline);
+    }
+    // Where the thread that reads them lands, once they are in; none for
+    // names of another's making.
+    const std::shared_ptr<Landing>& landing() const noexcept { return landing_; }
+
+private:
+    std::future<std::vector<std::string>> names_;
+    std::shared_ptr<Landing> landing_;
+};
 
 // What a folder's reading has told so far.
 struct FolderReading {
@@ -113,7 +162,8 @@ struct FolderReading {
 // into a descriptor of it, and lists its question files in the order. The
 // calling thread asks the folder's file system nothing, so a share that
 // answers late or never holds only that thread; run on the calling thread
-// where no thread can be had. Dropping the futures never waits for it.
+// where no thread can be had. Dropping the futures never waits for it; the
+// names' landing lands once they are in.
 FolderReading readFolderAhead(const Descriptor& from, const std::string& path, FileNameOrder order,
                               std::shared_ptr<QuestionFolder> into);
 

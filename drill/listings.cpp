@@ -19,27 +19,38 @@ void Listings::listAtStart()
     if (!startNames_.valid())
         startNames_ = readFolderAhead();
     // Shared, as a read is copied; the folder thread's names, or its
-    // exception, come out of it on the read's thread.
+    // exception, come out of it on the loop, once they are in.
     auto pending = std::make_shared<PendingNames>(std::move(startNames_));
-    auto names = std::make_shared<std::vector<std::string>>();
-    reads_.start([pending, names] { *names = pending->get(); },
-                 [this, names](std::exception_ptr failure) {
-                     if (!failure) {
-                         names_ = *names;
-                         window_.fillList(std::move(*names));
-                         if (onNames_)
-                             onNames_(names_);
-                     }
-                     listed_ = true;
-                     // A folder that failed is followed too: it may come.
-                     if (follow_)
-                         following_.start();
-                     for (const std::function<void()>& then : std::exchange(whenListed_, {}))
-                         then();
-                     if (failure)
-                         std::rethrow_exception(failure);
-                 },
-                 Reads::Kind::Listing);
+    const Reads::Fill finish = [this, pending](std::exception_ptr failure, const Reads::Filled&) {
+        std::vector<std::string> names;
+        if (!failure) {
+            try {
+                names = pending->get();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (!failure) {
+            names_ = names;
+            window_.fillList(std::move(names));
+            if (onNames_)
+                onNames_(names_);
+        }
+        listed_ = true;
+        // A folder that failed is followed too: it may come.
+        if (follow_)
+            following_.start();
+        for (const std::function<void()>& then : std::exchange(whenListed_, {}))
+            then();
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    // The folder thread's own landing, where there is one: no second thread
+    // waits on it. Names of another's making are waited for by a read.
+    if (const std::shared_ptr<Landing>& landing = pending->landing())
+        reads_.await(landing, finish, Reads::Kind::Listing);
+    else
+        reads_.start([pending] { pending->wait(); }, finish, Reads::Kind::Listing);
 }
 
 void Listings::whenListed(std::function<void()> then)
@@ -98,7 +109,7 @@ void Listings::list(Following::Listing listing)
         [result, folder = follow_->folder, watch = follow_->watch, order = follow_->order, listing] {
             result->listed = listFollowed(listing, folder, result->followed, watch.get(), *order, result->names);
         },
-        [this, &reads, result](std::exception_ptr failure) {
+        [this, result](std::exception_ptr failure, const Reads::Filled& filled) {
             // A listing that failed (an I/O error, out of memory) keeps the
             // list as it is until the next change or return. A folder gone
             // from its path has listed nothing, and its names go.
@@ -114,11 +125,12 @@ void Listings::list(Following::Listing listing)
             } else {
                 result->listed = {.outcome = ListingOutcome::Failed, .watched = false};
             }
-            // Pending until its rows are in; released, it is no longer
-            // pending, so that the next listing may start at once.
-            std::function<void()> release = reads.holdOn();
-            auto done = [this, release = std::move(release), listed = result->listed] {
-                release();
+            // Filling until its rows are in; then it is no longer pending,
+            // so that the next listing may start at once.
+            const ReadState end =
+                failure || result->listed.outcome == ListingOutcome::Failed ? ReadState::Failed : ReadState::Done;
+            auto done = [this, filled, end, listed = result->listed] {
+                filled(end);
                 following_.listed(listed, follow_->now());
             };
             if (changes.empty())

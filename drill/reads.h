@@ -9,15 +9,29 @@
 // start another or judge what it reads. Each read has an identity, and a
 // finish runs only for the pending read: a read that was left (Esc) may
 // still return, and then changes nothing.
+//
+// A read goes through named states, and only these reads change them:
+//   Pending  started, its read not yet returned;
+//   Filling  returned, its finish showing the result (in steps, perhaps);
+//   Left     left by the learner while Pending, its read still out;
+//   Done     finished, its result all shown;
+//   Failed   finished with its read's failure, or told failed by its finish.
+// Pending and Filling are the pending read's; Left are the reads left
+// behind; Done and Failed are ends, and the latest read's is kept.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
-#include <set>
 
 namespace drill {
+
+class Landing;
+
+enum class ReadState { Pending, Filling, Left, Done, Failed };
 
 class Reads {
 public:
@@ -27,6 +41,14 @@ public:
     // Runs on the event loop once read has returned, with what it threw;
     // it does the step's visible work and rethrows the failure, if any.
     using Finish = std::function<void(std::exception_ptr failure)>;
+    // Ends a read whose finish shows its result in steps, once the last is
+    // shown: Done, or Failed. Only the first call counts.
+    using Filled = std::function<void(ReadState end)>;
+    // A finish that may show its result in steps: a finish that keeps a copy
+    // of filled keeps the read Filling (no read starts, no click is taken)
+    // until it calls it; one that keeps none ends the read as it returns,
+    // Failed if the read failed or the finish threw.
+    using Fill = std::function<void(std::exception_ptr failure, const Filled& filled)>;
 
     // What a read is for. The learner may leave a pose or a reveal; the
     // folder's listings are the drill's own, not theirs to leave.
@@ -43,20 +65,22 @@ public:
     // behind, the finish runs at once with "Too many open files", as for a
     // read that failed, and no read starts.
     bool start(Read read, Finish finish, Kind kind = Kind::Listing);
+    bool start(Read read, Fill fill, Kind kind = Kind::Listing);
+    // The same for a read launched already, such as the start's names read
+    // ahead: its finish once it has landed.
+    bool await(std::shared_ptr<Landing> landing, Fill fill, Kind kind = Kind::Listing);
+
     bool pending() const { return current_.has_value(); }
     // What the pending read is for; none while none is.
-    std::optional<Kind> pendingKind() const { return current_ ? std::optional(current_->kind) : std::nullopt; }
+    std::optional<Kind> pendingKind() const;
+    // The pending read's state, or, with none, how the latest one ended.
+    ReadState state() const;
 
     // Leaves the pending pose or reveal: its finish never runs, and its
     // read, if it ever returns, changes nothing. Nothing for a read that
-    // is not the learner's to leave, or whose finish is running.
+    // is not the learner's to leave, or that is Filling.
     std::optional<Kind> leave();
-    std::size_t leftBehind() const { return left_.size(); }
-
-    // Keeps the finished read pending (no read starts, no click is taken)
-    // until the returned release runs: for a finish that shows its result
-    // in steps. Only from inside a finish; release may run more than once.
-    std::function<void()> holdOn();
+    std::size_t leftBehind() const;
 
     // Runs read, giving back what it threw, for its finish.
     static std::exception_ptr run(const Read& read) noexcept;
@@ -67,27 +91,34 @@ protected:
     // Runs read where these reads put it. Once it has returned, finished()
     // comes with its id: inside begin(), or later from the event loop.
     virtual void begin(Id id, Read read) = 0;
+    // The same for a read launched already; by default a read that waits
+    // for it to land.
+    virtual void awaitLanding(Id id, std::shared_ptr<Landing> landing);
     // A read has returned: its finish runs if it is the pending read. A
     // read that was left is no longer counted.
     void finished(Id id, std::exception_ptr failure);
     // The pending read has ended or was left; no read is pending now.
     virtual void ended() {}
 
-    bool isPending(Id id) const { return current_ && current_->id == id; }
+    bool isPending(Id id) const { return current_ == id; }
 
 private:
-    struct Current {
-        Id id;
+    struct Entry {
         Kind kind;
-        Finish finish;
-        bool finishing = false;
-        int holds = 0;
+        ReadState state;
+        Fill fill;
     };
 
-    void end();
+    // With kMostLeftBehind reads left behind, runs fill with the failure
+    // and says so.
+    bool refusedForLeft(const Fill& fill);
+    Id enter(Fill fill, Kind kind);
+    void end(Id id, ReadState end);
 
-    std::optional<Current> current_;
-    std::set<Id> left_;
+    // Every read that is Pending, Filling or Left.
+    std::map<Id, Entry> reads_;
+    std::optional<Id> current_;
+    ReadState last_ = ReadState::Done;
     Id next_ = 1;
 };
 

@@ -197,12 +197,15 @@ void Drill::Button2Click()
                 *open(fileName), [&crib = read->crib](std::string_view line) { appendCribLine(crib, line); },
                 kCribLimits);
         },
-        [this, read](std::exception_ptr failure) {
+        [this, read](std::exception_ptr failure, const Reads::Filled& filled) {
             if (!read->whole && !failure)
                 read->crib.append(kRestNotShown).append(1, '\n');
-            // The lines read before a failure are shown before its error.
+            // Filling until the crib is in: the busy pointer stays and clicks
+            // are dropped, as while it was read. The lines read before a
+            // failure are shown before its error.
+            const ReadState end = failure ? ReadState::Failed : ReadState::Done;
             if (!read->crib.empty())
-                window_.appendCrib(std::move(read->crib));
+                window_.appendCrib(std::move(read->crib), [filled, end] { filled(end); });
             if (failure)
                 std::rethrow_exception(failure);
             window_.announceCrib();

@@ -32,8 +32,8 @@ public:
     virtual void setTaskText(std::string_view utf8) = 0;
     virtual void clearPane(Pane pane) = 0;
     // Appends the text to the crib pane, handed over whole: a window may
-    // show a long one in steps.
-    virtual void appendCrib(std::string utf8) = 0;
+    // show a long one in steps. done runs once it is all in.
+    virtual void appendCrib(std::string utf8, std::function<void()> done) = 0;
 
     // What the learner types while a task is read: from keepTyped() on,
     // what reaches the answer pane is also kept, in order. replayTyped()

@@ -53,10 +53,11 @@ public:
         (pane == drill::Pane::Memo1 ? memo1 : memo2).clear();
         changes.push_back(pane == drill::Pane::Memo1 ? "clear Memo1" : "clear Memo2");
     }
-    void appendCrib(std::string utf8) override
+    void appendCrib(std::string utf8, std::function<void()> done) override
     {
         memo2 += utf8;
         changes.push_back("append crib");
+        done();
     }
     // The learner types into the answer pane.
     void type(const std::string& text)

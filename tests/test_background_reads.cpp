@@ -2,7 +2,12 @@
 // the click, a slow one later as an event, with the busy pointer once it is
 // slow, and a read that is still held when the window goes is left behind.
 #include "drill/errors.h"
+#include "drill/file_list.h"
+#include "drill/listings.h"
 #include "tests/driven_alarm.h"
+#include "tests/fake_window.h"
+#include "tests/temp_dir.h"
+#include "tests/thread_gate.h"
 #include "ui/background_reads.h"
 
 #include <QApplication>
@@ -38,12 +43,162 @@ struct HeldRead {
     }
 };
 
+// Starts read with a finish that shows its result in steps: the read stays
+// pending until release runs.
+void startHeld(BackgroundReads& reads, const drill::Reads::Read& read, std::function<void()>& release, int& finished)
+{
+    reads.start(read, drill::Reads::Fill([&release, &finished](std::exception_ptr, const drill::Reads::Filled& filled) {
+                    ++finished;
+                    release = [filled] { filled(drill::ReadState::Done); };
+                }));
+}
+
+// The ways a read goes that every launcher of the window's reads keeps.
+enum class Course {
+    FinishInsideStart,
+    FinishLater,
+    Left,
+    Held,
+    StaleFinish,
+    NoThread,
+    AheadPastItsDeadline,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Course)
 
 class TestBackgroundReads : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // What each course shows: whether the finish ran before start()
+    // returned, whether the read was pending while it was held, and how
+    // often the finish ran in the end.
+    void theReadsCourses_data()
+    {
+        QTest::addColumn<Course>("course");
+        QTest::addColumn<bool>("insideStart");
+        QTest::addColumn<bool>("pendingMeanwhile");
+        QTest::addColumn<int>("finishes");
+        QTest::newRow("a finish inside start()") << Course::FinishInsideStart << true << false << 1;
+        QTest::newRow("a finish later") << Course::FinishLater << false << true << 1;
+        QTest::newRow("a read left") << Course::Left << false << false << 0;
+        QTest::newRow("a read held") << Course::Held << true << true << 1;
+        QTest::newRow("a stale finish") << Course::StaleFinish << false << true << 1;
+        QTest::newRow("a read whose thread cannot be had") << Course::NoThread << true << false << 1;
+        QTest::newRow("a read-ahead past its deadline") << Course::AheadPastItsDeadline << false << true << 1;
+    }
+    void theReadsCourses()
+    {
+        QFETCH(Course, course);
+        QFETCH(bool, insideStart);
+        QFETCH(bool, pendingMeanwhile);
+        QFETCH(int, finishes);
+        if ((course == Course::NoThread || course == Course::AheadPastItsDeadline) && !ThreadGate::kCanGate)
+            QSKIP("the sanitizer's runtime starts the threads");
+        BackgroundReads reads([](const std::function<void()>& step) { step(); });
+        reads.setGrace(course == Course::FinishInsideStart ? std::chrono::milliseconds(10000)
+                                                           : std::chrono::milliseconds(0));
+        HeldRead held;
+        int finished = 0;
+        bool finishedInsideStart = false;
+        bool pending = false;
+        const auto count = [&finished](std::exception_ptr) { ++finished; };
+        switch (course) {
+        case Course::FinishInsideStart:
+            reads.start([] {}, count);
+            finishedInsideStart = finished == 1;
+            pending = reads.pending();
+            break;
+        case Course::FinishLater:
+            reads.start(held.read(), count);
+            finishedInsideStart = finished == 1;
+            pending = reads.pending();
+            held.release.set_value();
+            QTRY_VERIFY(!reads.pending());
+            break;
+        case Course::Left:
+            reads.start(held.read(), count, drill::Reads::Kind::Reveal);
+            finishedInsideStart = finished == 1;
+            QCOMPARE(reads.leave(), drill::Reads::Kind::Reveal);
+            pending = reads.pending();
+            QCOMPARE(reads.leftBehind(), std::size_t{1});
+            held.release.set_value();
+            QTRY_COMPARE(reads.leftBehind(), std::size_t{0});
+            break;
+        case Course::Held: {
+            std::function<void()> release;
+            reads.setGrace(std::chrono::milliseconds(10000));
+            startHeld(reads, [] {}, release, finished);
+            finishedInsideStart = finished == 1;
+            pending = reads.pending();
+            QVERIFY(!reads.start([] {}, count));
+            QCOMPARE(reads.leave(), std::nullopt);
+            QVERIFY(release != nullptr);
+            release();
+            QVERIFY(!reads.pending());
+            release();
+            QVERIFY(!reads.pending());
+            break;
+        }
+        case Course::StaleFinish: {
+            HeldRead next;
+            int stale = 0;
+            reads.start(held.read(), [&stale](std::exception_ptr) { ++stale; }, drill::Reads::Kind::Pose);
+            reads.leave();
+            reads.start(next.read(), count, drill::Reads::Kind::Pose);
+            finishedInsideStart = finished == 1;
+            held.release.set_value();
+            QTRY_COMPARE(reads.leftBehind(), std::size_t{0});
+            pending = reads.pending();
+            QCOMPARE(finished, 0);
+            next.release.set_value();
+            QTRY_VERIFY(!reads.pending());
+            QCOMPARE(stale, 0);
+            break;
+        }
+        case Course::NoThread: {
+            ThreadGate::get().set(ThreadGate::Mode::Refuse);
+            bool read = false;
+            reads.start([&read] { read = true; }, count);
+            ThreadGate::get().set(ThreadGate::Mode::Open);
+            finishedInsideStart = finished == 1 && read;
+            pending = reads.pending();
+            break;
+        }
+        case Course::AheadPastItsDeadline: {
+            TempDir folder;
+            folder.write("b.txt", "task\r\n");
+            folder.write("a.txt", "task\r\n");
+            ThreadGate::get().set(ThreadGate::Mode::Held);
+            const int threadsBefore = ThreadGate::get().startedSoFar();
+            drill::FolderReading reading =
+                drill::readFolderAhead(drill::workingFolder(), ".", drill::FileNameOrder("C.UTF-8"), nullptr);
+            const bool answeredByDeadline =
+                reading.names.wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(50))
+                == std::future_status::ready;
+            FakeWindow window;
+            drill::Listings listings(window, reads, std::move(reading.names));
+            listings.listAtStart();
+            pending = reads.pending() && !answeredByDeadline;
+            finishedInsideStart = listings.listed();
+            ThreadGate::get().set(ThreadGate::Mode::Open);
+            QTRY_VERIFY(listings.listed());
+            QVERIFY(!reads.pending());
+            QCOMPARE(window.items, (std::vector<std::string>{"a.txt", "b.txt"}));
+            // The read-ahead's thread alone: no second one waits on it.
+            QCOMPARE(ThreadGate::get().startedSince(threadsBefore), 1);
+            finished = 1;
+            break;
+        }
+        }
+        QCOMPARE(finishedInsideStart, insideStart);
+        QCOMPARE(pending, pendingMeanwhile);
+        QCOMPARE(finished, finishes);
+        QVERIFY(!reads.pending());
+    }
+
     void aQuickReadFinishesInsideTheClick()
     {
         BackgroundReads reads([](const std::function<void()>& step) { step(); });
@@ -241,9 +396,10 @@ private Q_SLOTS:
         reads.setGrace(std::chrono::milliseconds(0));
         HeldRead held;
         std::function<void()> release;
-        reads.start(
-            held.read(), [&reads, &release](std::exception_ptr) { release = reads.holdOn(); },
-            drill::Reads::Kind::Reveal);
+        reads.start(held.read(), drill::Reads::Fill([&release](std::exception_ptr, const drill::Reads::Filled& filled) {
+                        release = [filled] { filled(drill::ReadState::Done); };
+                    }),
+                    drill::Reads::Kind::Reveal);
         held.release.set_value();
         QTRY_VERIFY(release != nullptr);
         QVERIFY(reads.pending());

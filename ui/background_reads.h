@@ -1,28 +1,27 @@
-// The drill's reads on threads of their own, so that a file on a share that
-// answers slowly, or never, holds no event of the window's.
+// The window's side of the drill's launcher (drill::Launcher): a read's
+// finish comes back to the event loop by a queued call to this object, and
+// a read pending for kSlow turns the pointer busy and sends slow().
 //
-// A read that is done within a moment (kGrace) finishes inside start(), as
-// if it had run on the event loop: on a local disk nothing a learner sees
-// changes, not even the order of events. A longer one finishes later, as an
-// event of its own; once it has been pending for kSlow the pointer turns
-// busy and slow() is sent. A thread never waits for another: a read that
-// never returns, or that the learner left, is left behind, and the program
-// ends without it.
+// A read that lands within a moment (kGrace) finishes inside start(), as
+// if it had run on the event loop; a longer one finishes later, as an event
+// of its own. A thread never waits for another: a read that never returns,
+// or that the learner left, is left behind, and the program ends without it.
 #pragma once
 
-#include "drill/reads.h"
+#include "drill/launch.h"
 
 #include <QObject>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
-class BackgroundReads final : public QObject, public drill::Reads {
+// The launcher is the second base, so that it goes first: its channel is
+// closed, under its lock, while this object is still whole for a landing
+// thread's queued call.
+class BackgroundReads final : public QObject, public drill::Launcher {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds kGrace{30};
     static constexpr std::chrono::milliseconds kSlow{500};
 
     // Runs a finish that comes as an event of its own, so that what it
@@ -35,9 +34,7 @@ public:
     explicit BackgroundReads(Guard guard, QObject* parent = nullptr);
     ~BackgroundReads() override;
 
-    // Test hooks: how long start() waits for a read to finish inside it,
-    // and what tells that a read has become slow.
-    void setGrace(std::chrono::milliseconds grace) { grace_ = grace; }
+    // Test hook: what tells that a read has become slow.
     void setAlarm(Alarm alarm) { alarm_ = std::move(alarm); }
 
     // Reads of the drill's own in the background, such as a followed
@@ -46,7 +43,7 @@ public:
     // they hold no click and are none of the learner's reads left behind.
     void makeQuiet()
     {
-        grace_ = std::chrono::milliseconds(0);
+        setGrace(std::chrono::milliseconds(0));
         alarm_ = [](std::chrono::milliseconds, const std::function<void()>&) {};
     }
 
@@ -59,20 +56,16 @@ Q_SIGNALS:
     void pendingChanged(bool pending);
 
 private:
-    struct Job;
-    struct Channel;
-
-    // Runs the finishes of the reads that have told the channel they are done.
-    Q_INVOKABLE void takeCompleted();
+    Q_INVOKABLE void takeLandedReads() { takeLanded(); }
 
     void begin(Id id, Read read) override;
+    void awaitLanding(Id id, std::shared_ptr<drill::Landing> landing) override;
+    void finishLate(Id id, std::exception_ptr failure) override;
+    void goneOn(Id id) override;
     void ended() override;
-    void completed(Job& job, Id id);
     void becameSlow(Id id);
 
     Guard guard_;
     Alarm alarm_;
-    std::shared_ptr<Channel> channel_;
     bool busyCursor_ = false;
-    std::chrono::milliseconds grace_ = kGrace;
 };

@@ -219,12 +219,7 @@ bool TForm1::hasActivated() const
     return activated_;
 }
 
-TForm1::~TForm1()
-{
-    // Gone before the members: its connections reach the drill's listings,
-    // which go with drill_, before Qt deletes the window's children.
-    delete follower_;
-}
+TForm1::~TForm1() = default;
 
 template <typename Label>
 Label* TForm1::makeLabel(const char* name, int left, int top, const QString& caption)
@@ -348,9 +343,10 @@ void TForm1::Memo2DblClick()
 void TForm1::followFolder(drill::HeldFolder folder, std::unique_ptr<drill::FolderWatch> watch,
                           std::shared_ptr<const drill::FileNameOrder> order)
 {
-    if (follower_ != nullptr)
+    if (follower_)
         return;
-    follower_ = new FolderFollower(drill_.listings(), std::move(folder), std::move(watch), std::move(order), this);
+    follower_ =
+        std::make_unique<FolderFollower>(drill_.listings(), std::move(folder), std::move(watch), std::move(order));
 }
 
 void TForm1::tellReading()
@@ -457,15 +453,12 @@ void TForm1::clearPane(drill::Pane pane)
         Memo2->clearCrib();
 }
 
-void TForm1::appendCrib(std::string utf8)
+void TForm1::appendCrib(std::string utf8, std::function<void()> done)
 {
-    // Pending until the crib is in: the busy pointer stays and clicks are
-    // dropped, as while it was read.
-    std::function<void()> release = reads_.holdOn();
-    Memo2->appendCrib(std::move(utf8), [this, release = std::move(release)] {
+    Memo2->appendCrib(std::move(utf8), [this, done = std::move(done)] {
         if (std::exchange(cribToTell_, false))
             announceCrib();
-        release();
+        done();
     });
 }
 

@@ -130,7 +130,7 @@ private:
     void setColour(drill::Caption label, drill::Colour colour) override;
     void setTaskText(std::string_view utf8) override;
     void clearPane(drill::Pane pane) override;
-    void appendCrib(std::string utf8) override;
+    void appendCrib(std::string utf8, std::function<void()> done) override;
     void keepTyped() override;
     void replayTyped() override;
     void dropTyped() override;
@@ -167,14 +167,17 @@ private:
     template <typename Label = QLabel>
     Label* makeLabel(const char* name, int left, int top, const QString& caption);
 
+    // Declared in the order they need each other, so that they go in the
+    // reverse: the drill reads through reads_, and the follower's
+    // connections reach the drill's listings.
     drill::DrillState& state_;
     BackgroundReads reads_;
     drill::Drill drill_;
+    std::unique_ptr<FolderFollower> follower_;
     ErrorHandler onError_;
     bool activated_ = false;
     bool centred_ = false;
     FileNameModel* fileNames_ = nullptr;
-    FolderFollower* follower_ = nullptr;
 
     QLabel* Label1;
     QLabel* Label2;
