@@ -37,20 +37,24 @@ std::optional<QPoint> centredCorner(const QWidget* window)
                   area.y() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
-// Puts the frame's corner there. Once the window exists, its client goes
-// where the frame's margins, asked for now, put it: QWidget::move() would
-// take those of the last move event, and QWindow::setFramePosition() makes
-// the window take its frame for its client until the window manager answers,
-// which it does not where the frame is in place already.
+// Puts the frame's corner there. Where the window still goes by margins
+// other than those the platform tells now, its client goes where these put
+// it: QWidget::move() would take the old ones, and
+// QWindow::setFramePosition() makes the window take its frame for its client
+// until the window manager answers, which it does not where the frame is in
+// place already.
 void moveFrame(QWidget* window, QPoint corner)
 {
     const QWindow* native = window->windowHandle();
-    if (native == nullptr || native->handle() == nullptr) {
-        window->move(corner);
-        return;
+    if (native != nullptr && native->handle() != nullptr) {
+        const QMargins margins = native->frameMargins();
+        const QPoint clientCorner = corner + QPoint(margins.left(), margins.top());
+        if (window->geometry().topLeft() - window->frameGeometry().topLeft() != clientCorner - corner) {
+            window->setGeometry(QRect(clientCorner, window->size()));
+            return;
+        }
     }
-    const QMargins margins = native->frameMargins();
-    window->setGeometry(QRect(corner + QPoint(margins.left(), margins.top()), window->size()));
+    window->move(corner);
 }
 
 void centreOnScreen(QWidget* window)
