@@ -137,8 +137,13 @@ extern "C" void endWithoutWindow(int)
     std::_Exit(kNoWindow);
 }
 
-// Qt 6.4's and 6.8's words, from QAccessibleTable::child().
+// Qt's words, from QAccessibleTable::child() in Qt 6.4 and from
+// QAccessibleList::child() in Qt 6.8, which gives a list view its own class.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+constexpr QLatin1StringView kInvalidRow("QAccessibleList::child: Invalid index at: ");
+#else
 constexpr QLatin1StringView kInvalidRow("QAccessibleTable::child: Invalid index at: ");
+#endif
 
 // In a bare session Qt's stand-in runtime folder is one in /proc, which
 // cannot be made (app/bare_session.cpp); Qt says so twice, naming it, as a

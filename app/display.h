@@ -79,9 +79,9 @@ public:
 };
 
 // Qt warns of a screen reader's request for a row of the list past its end
-// ("QAccessibleTable::child: Invalid index at: N 0"): the reader asks for a
-// row that a followed folder's change has just taken away, of which Qt has
-// told it. Nothing is wrong, and the learner has nothing to do about it.
+// ("QAccessibleTable::child: Invalid index at: N 0", QAccessibleList in Qt
+// 6.8): the reader asks for a row that a followed folder's change has just
+// taken away, of which Qt has told it. Nothing is wrong, and the learner has nothing to do about it.
 // While one of these lives, that warning is dropped for a row at or past
 // rows(), asked on the application's thread (HACKING.md, "Platform
 // quirks"). One at a time.

@@ -533,17 +533,23 @@ void TestAccessibility::aReadersRowPastTheEndIsUnsaid()
             QCOMPARE(view->child(row) != nullptr, row == 0);
         QCOMPARE(printed(), QStringList());
         // Anything else is said.
+        qWarning("QAccessibleList::child: Invalid index at: 0 1");
         qWarning("QAccessibleTable::child: Invalid index at: 0 1");
         qWarning("another warning");
         QCOMPARE(printed(),
-                 QStringList({QStringLiteral("QAccessibleTable::child: Invalid index at: 0 1"),
+                 QStringList({QStringLiteral("QAccessibleList::child: Invalid index at: 0 1"),
+                              QStringLiteral("QAccessibleTable::child: Invalid index at: 0 1"),
                               QStringLiteral("another warning")}));
         printed().clear();
     }
     // The quirk still applies: without the handler's care, Qt warns.
     QVERIFY(view->child(2) == nullptr);
     qInstallMessageHandler(before);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QCOMPARE(printed(), QStringList{QStringLiteral("QAccessibleList::child: Invalid index at: 2 0")});
+#else
     QCOMPARE(printed(), QStringList{QStringLiteral("QAccessibleTable::child: Invalid index at: 2 0")});
+#endif
 }
 
 void TestAccessibility::listAnnouncesItsCurrentName()
