@@ -11,7 +11,7 @@
 #include "drill/errors.h"
 #include "drill/file_list.h"
 #include "drill/folder_watch.h"
-#include "drill/following.h"
+#include "drill/followed_folder.h"
 #include "drill/state.h"
 #include "ui/alt_f4.h"
 #include "ui/background_reads.h"

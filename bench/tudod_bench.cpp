@@ -12,6 +12,7 @@
 #include "drill/file_list.h"
 #include "drill/folder_changes.h"
 #include "drill/folder_watch.h"
+#include "drill/followed_folder.h"
 #include "drill/following.h"
 #include "drill/listings.h"
 #include "drill/question_file.h"

@@ -65,11 +65,6 @@ using Folder = std::unique_ptr<DIR, FolderCloser>;
 // none when it cannot be read.
 Folder openFolder(const std::string& path);
 
-// How a listing of a folder ended: read to its end; stopped part-way (an
-// I/O error, a share that timed out), when the names it found are not the
-// folder's; or the folder no longer at its path.
-enum class ListingOutcome { Listed, Failed, Gone };
-
 // One read of a folder: its question-file names in the order, or the errno
 // of the read that failed, when the names are none. A name that cannot be
 // looked up but for being gone is kept: on a share that fails its look-ups

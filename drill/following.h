@@ -2,9 +2,9 @@
 // and of the clock: the window hands in the events and the time, and
 // starts the listings and the wake-ups that this asks for.
 //
-// The folder followed is the one at its path. Each listing checks that the
-// path still leads to the folder held, and opens the one there when it does
-// not: the kernel tells a removal of a folder that the program holds open
+// The folder followed is the one at its path. Each listing
+// (drill/followed_folder.h) checks that the path still leads to the folder
+// held, and opens the one there when it does not: the kernel tells a removal of a folder that the program holds open
 // only once it lets go, and a move of its parent never. A folder gone from
 // its path is looked for there again every kLookAgain; a listing that
 // failed keeps the list, and waits for the next change or return.
@@ -15,20 +15,17 @@
 // waits for it, and is listed once it is in.
 #pragma once
 
-#include "drill/file_list.h"
-#include "drill/folder.h"
 #include "drill/folder_watch.h"
 
 #include <chrono>
-#include <functional>
-#include <memory>
 #include <optional>
-#include <string>
-#include <sys/types.h>
-#include <utility>
-#include <vector>
 
 namespace drill {
+
+// How a listing of a folder ended: read to its end; stopped part-way (an
+// I/O error, a share that timed out), when the names it found are not the
+// folder's; or the folder no longer at its path.
+enum class ListingOutcome { Listed, Failed, Gone };
 
 class Following {
 public:
@@ -88,42 +85,5 @@ private:
     std::optional<Clock::time_point> first_;
     Clock::time_point due_;
 };
-
-// Where the followed folder is held, for its listings; used on the
-// listing's thread.
-struct HeldFolder {
-    // A descriptor of the folder held, which the listing closes; -1 for none.
-    std::function<int()> descriptor;
-    // Holds the folder opened again at its path from now on, by its own
-    // descriptor, so that its names open there; false where it cannot.
-    std::function<bool(int folder)> hold;
-
-    // The working folder, held by changing into it: for tests.
-    static HeldFolder working();
-    // The question folder, whose descriptor the drill's reads open in.
-    static HeldFolder of(std::shared_ptr<QuestionFolder> folder);
-};
-
-// What the listings know of the followed folder between them: where it is
-// looked for when it has been replaced, and which folder the watch is on.
-struct FollowedFolder {
-    using Id = std::pair<dev_t, ino_t>;
-    // Its absolute path, taken from the folder itself at the first listing
-    // and whenever another folder is held (the menu's chooser), ...
-    std::string path;
-    // ... and the folder it was taken from, or last found at it.
-    std::optional<Id> pathOf;
-    // The folder watched, by its device and inode; none while unwatched.
-    std::optional<Id> watched;
-};
-
-// One listing of the followed folder, on the listing's thread. Where the
-// folder held is no longer at its path, the folder found there is held
-// from then on; with none there, the folder is Gone. The watch,
-// when asked for, or when the folder listed is not the one watched (another
-// folder held meanwhile), is set before the folder is read, so that no
-// change falls between them.
-Following::Listed listFollowed(const Following::Listing& listing, const HeldFolder& folder, FollowedFolder& followed,
-                               FolderWatch* watch, const FileNameOrder& order, std::vector<std::string>& names);
 
 } // namespace drill

@@ -13,6 +13,7 @@
 
 #include "drill/file_list.h"
 #include "drill/folder_watch.h"
+#include "drill/followed_folder.h"
 #include "drill/following.h"
 #include "drill/reads.h"
 #include "drill/window_ops.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "drill/folder_watch.h"
-#include "drill/following.h"
+#include "drill/followed_folder.h"
 #include "tests/widget_fixture.h"
 
 #include <condition_variable>

@@ -1,5 +1,6 @@
 // The list following its folder, against a fake watch that the test drives
 // and a real folder whose files the test makes and removes.
+#include "drill/followed_folder.h"
 #include "drill/following.h"
 #include "tests/fake_watch.h"
 #include "tests/widget_fixture.h"

@@ -1,6 +1,6 @@
 #include "ui/accessibility.h"
 
-#include "ui/controls.h"
+#include "ui/accessible_controls.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>

@@ -3,7 +3,7 @@
 // how to wrap it.
 #pragma once
 
-#include "ui/controls.h"
+#include "ui/text_panes.h"
 
 #include <chrono>
 #include <cstddef>

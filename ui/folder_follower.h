@@ -7,7 +7,7 @@
 
 #include "drill/file_list.h"
 #include "drill/folder_watch.h"
-#include "drill/following.h"
+#include "drill/followed_folder.h"
 #include "drill/listings.h"
 #include "ui/background_reads.h"
 

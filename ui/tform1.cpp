@@ -3,13 +3,15 @@
 #include "drill/errors.h"
 #include "drill/file_list.h"
 #include "ui/accessibility.h"
+#include "ui/accessible_controls.h"
 #include "ui/box_title.h"
 #include "ui/captions.h"
 #include "ui/centring.h"
-#include "ui/controls.h"
 #include "ui/crib_pane.h"
+#include "ui/file_list_box.h"
 #include "ui/folder_follower.h"
 #include "ui/notices.h"
+#include "ui/text_panes.h"
 #include "ui/window_font.h"
 
 #include <QApplication>

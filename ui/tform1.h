@@ -32,7 +32,7 @@
 
 #include "drill/file_list.h"
 #include "drill/folder_watch.h"
-#include "drill/following.h"
+#include "drill/followed_folder.h"
 #include "drill/rules.h"
 #include "drill/state.h"
 #include "drill/window_ops.h"

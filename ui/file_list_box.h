@@ -1,20 +1,16 @@
-// Small additions to Qt's controls that the window needs.
+// The list of question files: their names as the file system's bytes, each
+// drawn as one line, and the list that takes a followed folder's changes.
 #pragma once
 
 #include "drill/folder_changes.h"
 
 #include <QAbstractListModel>
-#include <QLabel>
 #include <QListView>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,65 +18,6 @@
 // Text in the file system's bytes (file names), decoded as a question
 // file's line is, so that a Windows-1250 name shows as Windows showed it.
 QString systemText(std::string_view bytes);
-
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-// Qt 6.4 ends the program on a paste from a clipboard that offers no format,
-// as X's does while nobody owns it; Qt 6.8 pastes nothing then (HACKING.md,
-// "Platform quirks").
-class PasteGuardedEdit : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-protected:
-    bool canInsertFromMimeData(const QMimeData* source) const override;
-    // Every paste, by key, menu or middle button, and every drop.
-    void insertFromMimeData(const QMimeData* source) override;
-};
-using TextPaneBase = PasteGuardedEdit;
-#else
-using TextPaneBase = QPlainTextEdit;
-#endif
-
-// A text pane that pastes the clipboard's text, and nothing when it offers
-// none, and can keep what the learner types into it.
-class TextPane : public TextPaneBase {
-    Q_OBJECT
-
-public:
-    using TextPaneBase::TextPaneBase;
-    ~TextPane() override;
-
-    // From now on, each key and input-method commit that the pane takes
-    // is also kept, in order.
-    void keepTyped();
-    // Gives the pane what was kept again, in order, and ends the keeping.
-    void replayTyped();
-    // Forgets what was kept, and ends the keeping.
-    void dropTyped();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
-
-private:
-    bool keeping_ = false;
-    std::vector<std::unique_ptr<QEvent>> kept_;
-};
-
-// A pane that reports a double-click after it has done its own (selecting
-// the word under the mouse).
-class DblClickPane : public TextPane {
-    Q_OBJECT
-
-public:
-    using TextPane::TextPane;
-
-Q_SIGNALS:
-    void doubleClicked();
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-};
 
 // The question-file names, kept as the file system's bytes (they open the
 // file) and decoded only to be shown. Set in one go at start: a folder may
@@ -160,37 +97,4 @@ private:
 
     std::deque<drill::RowChange> coming_;
     std::vector<std::function<void()>> whenIn_;
-};
-
-// A scroll bar that shows when it has the focus, with the outline of the
-// window's other focused controls: Qt's styles draw it the same either way.
-// The outline lies on the bar's own edge, so nothing around it moves.
-class FocusFramedScrollBar : public QScrollBar {
-    Q_OBJECT
-
-public:
-    using QScrollBar::QScrollBar;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// A label that shows a number beside a caption. Qt names a label by the
-// caption whose buddy it is, which would hide the number; this one is named
-// by the number it shows (HACKING.md, "Platform quirks").
-class NumberLabel : public QLabel {
-    Q_OBJECT
-
-public:
-    using QLabel::QLabel;
-};
-
-// A message box that asks a question. Qt reads every message box as an
-// alert; one that waits for the learner's choice reads as a dialog
-// (HACKING.md, "Platform quirks").
-class QuestionBox : public QMessageBox {
-    Q_OBJECT
-
-public:
-    using QMessageBox::QMessageBox;
 };
