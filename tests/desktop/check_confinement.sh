@@ -19,18 +19,9 @@
 # check_confinement.sh TUDOD UNCONFINED ABI6 ABI2 ABI4 EXAMPLES_DIR
 set -u
 
-if [ -z "${TUDOD_CONFINEMENT_BUS:-}" ]; then
-    for tool in dbus-run-session gdbus; do
-        command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
-    done
-    # The bus's own services (the accessibility bus, dconf) keep their
-    # files here rather than in the caller's home.
-    bus_home=$(mktemp -d)
-    TUDOD_CONFINEMENT_BUS=1 HOME=$bus_home XDG_RUNTIME_DIR=$bus_home dbus-run-session -- bash "$0" "$@"
-    status=$?
-    rm -rf "$bus_home"
-    exit "$status"
-fi
+# shellcheck source-path=SCRIPTDIR source=own_bus.sh
+source "$(dirname "$0")/own_bus.sh"
+on_own_bus TUDOD_CONFINEMENT_BUS "$0" "$@"
 
 tudod=$(realpath "$1")
 unconfined=$(realpath "$2")
