@@ -360,6 +360,15 @@ if [ -n "$win" ]; then
 fi
 unserve
 
+# Another program's window to leave the program for and come back from:
+# its process in other_pid, its window in other.
+open_elsewhere() {
+    xmessage -title elsewhere -geometry 200x100+10+10 "another program" 2>/dev/null &
+    other_pid=$!
+    eventually 10 sh -c "xdotool search --onlyvisible --name '^elsewhere\$' | grep -q ."
+    other=$(xdotool search --onlyvisible --name '^elsewhere$' | head -n 1)
+}
+
 # A followed folder listed again when the learner comes back to the program,
 # each of the listing's reads taking 3 s: the window answers, and poses.
 serve 0 0
@@ -373,10 +382,7 @@ if [ -n "$win" ]; then
     listings() { grep -c '= 0 (DELAYED)' "$session_dir/trace.log"; }
     eventually 30 test "$(listings)" -ge 2
     sleep 0.5
-    xmessage -title elsewhere -geometry 200x100+10+10 "another program" 2>/dev/null &
-    other_pid=$!
-    eventually 10 sh -c "xdotool search --onlyvisible --name '^elsewhere\$' | grep -q ."
-    other=$(xdotool search --onlyvisible --name '^elsewhere$' | head -n 1)
+    open_elsewhere
     before=$(grep -c getdents64 "$session_dir/trace.log")
     gesture "windowactivate --sync $other" "windowactivate --sync $win"
     check "coming back to the program lists the followed folder again" \
@@ -406,10 +412,7 @@ if [ -n "$win" ]; then
     # The start's listing, then the first listing of the followed folder.
     eventually 30 test "$(asked list)" -ge 2
     sleep 0.5
-    xmessage -title elsewhere -geometry 200x100+10+10 "another program" 2>/dev/null &
-    other_pid=$!
-    eventually 10 sh -c "xdotool search --onlyvisible --name '^elsewhere\$' | grep -q ."
-    other=$(xdotool search --onlyvisible --name '^elsewhere$' | head -n 1)
+    open_elsewhere
     : >"$flag"
     gesture "windowactivate --sync $other" "windowactivate --sync $win"
     check "coming back to the program lists the share again, and that listing fails" \
