@@ -41,6 +41,7 @@
 #include <optional>
 #include <stdexcept>
 #include <unistd.h>
+#include <variant>
 
 namespace tudod {
 namespace {
@@ -91,6 +92,13 @@ int failureBy(const drill::FolderReading& reading, Clock::time_point deadline)
     if (reading.opened.wait_until(deadline) != std::future_status::ready)
         return 0;
     return reading.opened.get();
+}
+
+// The one wording of a folder that cannot be opened, for the terminal's
+// line and the error box's text alike.
+std::runtime_error folderFailure(const QByteArray& folder, int failure, Reader reader)
+{
+    return std::runtime_error(cannotOpenFolder(folder, failure, reader).toStdString());
 }
 
 // The menu's start: asks for a folder, at home first, until the one chosen
@@ -158,9 +166,7 @@ private:
         try {
             names = reading_->get();
         } catch (const drill::FolderError& failure) {
-            const QByteArray bytes = QFile::encodeName(chosen_);
-            showErrorBox(window_,
-                         std::runtime_error(cannotOpenFolder(bytes, failure.number(), Reader::ErrorBox).toStdString()));
+            showErrorBox(window_, folderFailure(QFile::encodeName(chosen_), failure.number(), Reader::ErrorBox));
             // Where the learner was when choosing it.
             lookIn_ = QFileInfo(chosen_).absolutePath();
             return false;
@@ -283,132 +289,178 @@ QString chooseFolderWithDialog(const QString& startFolder)
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, const QByteArray& catalogues,
-        const FolderReader& readFolderHook)
-{
-    const Clock::time_point started = Clock::now();
-    const QString program = executablePath(argc > 0 ? argv[0] : nullptr);
-    const QByteArray programFolder = QFile::encodeName(QFileInfo(program).absolutePath());
-    setUpMessages(catalogues.isNull() ? catalogueFolder(programFolder) : catalogues);
-    const CommandLine command = parseCommandLine(argc, argv);
-    if (command.action != CommandLine::Action::Run)
-        return answerCommandLine(command);
+namespace {
 
-    // The folder the program was started in, held by a descriptor so that a
-    // folder named relative to it is opened from it on the folder thread.
-    // The program then leaves it for the root: the folder may be on a share
-    // that answers late or never, and Qt looks names up relative to the
-    // working folder on the window's thread as it starts.
-    const drill::Descriptor startFolder = drill::workingFolder();
+// The start's phases, in the order run() takes them. Where the order
+// matters, a phase takes what only the one before it returns, so that the
+// code holds the order rather than a comment.
+
+// The folder the program was started in, held by a descriptor so that a
+// folder named relative to it is opened from it on the folder thread.
+// The program then leaves it for the root: the folder may be on a share
+// that answers late or never, and Qt looks names up relative to the
+// working folder on the window's thread as it starts.
+drill::Descriptor holdTheStartFolderAndLeaveIt()
+{
+    drill::Descriptor startFolder = drill::workingFolder();
     if (::chdir("/") != 0) {
         // Not even the root: the start goes on where it is.
     }
+    return startFolder;
+}
 
-    // Before the folder thread starts and before Qt reads the environment.
-    keepBareSessionUnwritten();
-    // Whatever Qt, its plugins, the bus connections, the chooser and the
-    // files shown make of the text stack from here on, they can write
-    // nothing. Before any thread starts, so that every thread the process
-    // ever has inherits it.
-    if (confineToReading().abi > 0) {
-        // Mesa can then neither make nor fill its shader cache, and says so
-        // on the terminal for each context: KDE's platform theme makes one
-        // as Qt starts. Told there is none, it tries nothing. A learner's own
-        // choice stands.
+// That the process is confined: only confineBeforeAnyThread() makes one,
+// and each phase that must come after it takes one.
+class Confined {
+public:
+    Confined(const Confined&) = delete;
+    Confined& operator=(const Confined&) = delete;
+
+    // Landlock restricts the process; without it, nothing was confined.
+    bool byLandlock() const { return byLandlock_; }
+
+private:
+    explicit Confined(bool byLandlock) : byLandlock_(byLandlock) {}
+    friend Confined confineBeforeAnyThread();
+
+    bool byLandlock_;
+};
+
+// Whatever Qt, its plugins, the bus connections, the chooser and the files
+// shown make of the text stack from here on, they can write nothing.
+// Before any thread starts, so that every thread the process ever has
+// inherits it.
+Confined confineBeforeAnyThread()
+{
+    return Confined(confineToReading().abi > 0);
+}
+
+// Mesa can then neither make nor fill its shader cache, and says so on the
+// terminal for each context: KDE's platform theme makes one as Qt starts.
+// Told there is none, it tries nothing. A learner's own choice stands.
+void keepMesaFromItsShaderCache(const Confined& confined)
+{
+    if (confined.byLandlock())
         ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    }
+}
 
-    const FolderReader readFolder = readFolderHook ? readFolderHook : FolderReader(readFolderOnItsThread);
-    auto folder = std::make_shared<drill::QuestionFolder>();
-    const bool named = !command.folder.isNull();
+// The folder's read, started ahead of Qt, and the follower's order: made by
+// readAheadBeforeQt() alone, which Qt's start takes.
+class ReadAhead {
+public:
+    // The folder's read; none for the menu's start, which asks first.
     std::optional<drill::FolderReading> reading;
-    if (!command.chooseFolder)
-        reading = readFolder(startFolder, named ? command.folder.toStdString() : std::string("."),
-                             drill::FileNameOrder(drill::collationLocale()), folder);
-    // Made here for the same reason as the folder thread's: the collator
-    // reads the environment, which Qt's set-up changes.
+    // The folder named on the command line; the current one where none is.
+    bool named;
+    // The follower's order, with --follow.
     std::shared_ptr<const drill::FileNameOrder> followOrder;
-    if (command.follow)
-        followOrder = std::make_shared<const drill::FileNameOrder>(drill::collationLocale());
-    // A named folder that fails while the start waits for it is told as a
-    // command line's error, with no window.
-    const auto failedBy = [&](Clock::time_point deadline) { return named ? failureBy(*reading, deadline) : 0; };
-    const auto tellFolderFailure = [&command](int failure) {
-        std::fprintf(stderr, "%s\n", cannotOpenFolder(command.folder, failure, Reader::Terminal).constData());
-        return kUsageError;
-    };
 
-    const WindowSystem windowSystem = chooseWindowSystem();
+private:
+    explicit ReadAhead(bool isNamed) : named(isNamed) {}
+    friend ReadAhead readAheadBeforeQt(const Confined&, const CommandLine&, const drill::Descriptor&,
+                                       const FolderReader&, const std::shared_ptr<drill::QuestionFolder>&);
+};
+
+// Once confined, since the read runs on a thread of its own. Both orders
+// are made here, before Qt's start: the collator reads the environment,
+// which Qt's set-up changes.
+ReadAhead readAheadBeforeQt(const Confined&, const CommandLine& command, const drill::Descriptor& startFolder,
+                            const FolderReader& readFolder, const std::shared_ptr<drill::QuestionFolder>& folder)
+{
+    ReadAhead ahead(!command.folder.isNull());
+    if (!command.chooseFolder)
+        ahead.reading = readFolder(startFolder, ahead.named ? command.folder.toStdString() : std::string("."),
+                                   drill::FileNameOrder(drill::collationLocale()), folder);
+    if (command.follow)
+        ahead.followOrder = std::make_shared<const drill::FileNameOrder>(drill::collationLocale());
+    return ahead;
+}
+
+// A named folder that fails while the start waits for it is told as a
+// command line's error, with no window: its errno, once it has answered by
+// the deadline; 0 while it has not, or for the current folder.
+int namedFolderFailedBy(const ReadAhead& ahead, Clock::time_point deadline)
+{
+    return ahead.named ? failureBy(*ahead.reading, deadline) : 0;
+}
+
+int tellFolderFailureOnTheTerminal(const CommandLine& command, int failure)
+{
+    std::fprintf(stderr, "%s\n", folderFailure(command.folder, failure, Reader::Terminal).what());
+    return kUsageError;
+}
+
+// The status the start ends with before Qt: no window system to open the
+// window in, or a named folder that has failed meanwhile. None to go on.
+std::optional<int> whatEndsTheStartBeforeQt(const CommandLine& command, const WindowSystem& windowSystem,
+                                            const ReadAhead& ahead, Clock::time_point started)
+{
     if (!windowSystem.missing.isEmpty()) {
-        if (const int failure = failedBy(started + kFolderPatience); failure != 0)
-            return tellFolderFailure(failure);
+        if (const int failure = namedFolderFailedBy(ahead, started + kFolderPatience); failure != 0)
+            return tellFolderFailureOnTheTerminal(command, failure);
         tellCannotOpenWindow(windowSystem.missing);
         return kNoWindow;
     }
-    if (const int failure = failedBy(started + kAtOnce); failure != 0)
-        return tellFolderFailure(failure);
+    if (const int failure = namedFolderFailedBy(ahead, started + kAtOnce); failure != 0)
+        return tellFolderFailureOnTheTerminal(command, failure);
+    return std::nullopt;
+}
 
-    // Qt sees the program's name and the platform chosen above, none of the
-    // learner's arguments: a folder named like one of Qt's options
-    // (-reverse, -style) stays a folder.
-    QtArguments qtArguments(argc > 0 ? argv[0] : nullptr, windowSystem.platform);
+// Qt and the application's set-up, once the orders are made.
+std::unique_ptr<QApplication> startQt(const ReadAhead&, QtArguments& arguments, const QString& program)
+{
     WindowOpening opening;
-    QApplication app(qtArguments.argc(), qtArguments.argv());
+    auto app = std::make_unique<QApplication>(arguments.argc(), arguments.argv());
     opening.opened();
     QApplication::setApplicationName(applicationTitle(program));
     QApplication::setDesktopFileName(QStringLiteral(TUDOD_APP_ID));
     setUpWindowIcon();
-    loadQtTranslations(app);
+    loadQtTranslations(*app);
     setUpFonts();
     keepNoSettings();
-    keepFixedSizeWindowsUnmaximized(app);
-    closeWindowsOnAltF4(app);
+    keepFixedSizeWindowsUnmaximized(*app);
+    closeWindowsOnAltF4(*app);
+    return app;
+}
 
-    // Qt's start-up is long enough to read a folder of thousands of
-    // questions meanwhile. What it has not answered by the patience, the
-    // window waits for with its list empty.
-    drill::PendingNames names;
-    std::optional<FolderChoice> choice;
-    if (command.chooseFolder) {
-        choice.emplace(chooseFolder, readFolder, startFolder, folder);
+// The names the window opens with, or the status the start ends with. Qt's
+// start-up is long enough to read a folder of thousands of questions
+// meanwhile. What it has not answered by the patience, the window waits
+// for with its list empty.
+std::variant<drill::PendingNames, int> namesForTheWindow(const CommandLine& command, ReadAhead& ahead,
+                                                         std::optional<FolderChoice>& choice, Clock::time_point started)
+{
+    if (choice) {
         if (!choice->chooseBeforeTheWindow())
             return 0;
-        names = choice->names();
-    } else {
-        const int failure = failureBy(*reading, started + kFolderPatience);
-        if (failure != 0 && named)
-            return tellFolderFailure(failure);
-        if (failure != 0) {
-            // Started in a folder that cannot be read: the empty list.
-            names = drill::PendingNames::ready({});
-        } else {
-            names = std::move(reading->names);
-        }
+        return choice->names();
     }
+    const int failure = failureBy(*ahead.reading, started + kFolderPatience);
+    if (failure != 0 && ahead.named)
+        return tellFolderFailureOnTheTerminal(command, failure);
+    // Started in a folder that cannot be read: the empty list.
+    if (failure != 0)
+        return drill::PendingNames::ready({});
+    return std::move(ahead.reading->names);
+}
 
-    // A folder that fails once the window is up is told in the error box,
-    // in the words of the chooser's.
-    const QByteArray folderName = named ? command.folder : QByteArrayLiteral(".");
-    const auto onError = [folderName](QWidget* parent, const std::exception& error) {
+// A folder that fails once the window is up is told in the error box, in
+// the words of the chooser's.
+TForm1::ErrorHandler folderErrorsInTheBox(const ReadAhead& ahead, const CommandLine& command)
+{
+    const QByteArray folderName = ahead.named ? command.folder : QByteArrayLiteral(".");
+    return [folderName](QWidget* parent, const std::exception& error) {
         if (const auto* failure = dynamic_cast<const drill::FolderError*>(&error)) {
-            showErrorBox(
-                parent,
-                std::runtime_error(cannotOpenFolder(folderName, failure->number(), Reader::ErrorBox).toStdString()));
+            showErrorBox(parent, folderFailure(folderName, failure->number(), Reader::ErrorBox));
             return;
         }
         showErrorBox(parent, error);
     };
+}
 
-    drill::DrillState state;
-    if (command.round)
-        state.round.emplace();
-    TForm1 window(state, onError, std::move(names), folder);
-    const auto* list = window.findChild<const QAbstractItemView*>(QStringLiteral("FileListBox1"));
-    const ReadersRowsPastTheEndUnsaid readersRows([list] { return list->model()->rowCount(); });
-    if (choice)
-        choice->setWindow(&window);
-    if (followOrder)
-        window.followFolder(drill::HeldFolder::of(folder), drill::InotifyWatch::open(), std::move(followOrder));
+// The benchmark's ends of the loop.
+void quitForTheBench(RunMode mode, TForm1& window, QApplication& app)
+{
     if (mode == RunMode::QuitAfterFirstActivation) {
         // Once drill start has run and the folder's names are in the list.
         const auto quitWhenStarted = [&window] {
@@ -422,10 +474,66 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
         QObject::connect(&window, &TForm1::firstActivated, &app,
                          [] { QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection); });
     }
+}
+
+int showAndLoop(TForm1& window)
+{
     window.show();
     // A window manager gives the new window the focus; without one, ask.
     window.activateWindow();
     return QApplication::exec();
+}
+
+} // namespace
+
+int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, const QByteArray& catalogues,
+        const FolderReader& readFolderHook)
+{
+    const Clock::time_point started = Clock::now();
+    const QString program = executablePath(argc > 0 ? argv[0] : nullptr);
+    const QByteArray programFolder = QFile::encodeName(QFileInfo(program).absolutePath());
+    setUpMessages(catalogues.isNull() ? catalogueFolder(programFolder) : catalogues);
+    const CommandLine command = parseCommandLine(argc, argv);
+    if (command.action != CommandLine::Action::Run)
+        return answerCommandLine(command);
+
+    const drill::Descriptor startFolder = holdTheStartFolderAndLeaveIt();
+    // Before the folder thread starts and before Qt reads the environment.
+    keepBareSessionUnwritten();
+    const Confined confined = confineBeforeAnyThread();
+    keepMesaFromItsShaderCache(confined);
+    const FolderReader readFolder = readFolderHook ? readFolderHook : FolderReader(readFolderOnItsThread);
+    auto folder = std::make_shared<drill::QuestionFolder>();
+    ReadAhead ahead = readAheadBeforeQt(confined, command, startFolder, readFolder, folder);
+
+    const WindowSystem windowSystem = chooseWindowSystem();
+    if (const std::optional<int> status = whatEndsTheStartBeforeQt(command, windowSystem, ahead, started))
+        return *status;
+    // Qt sees the program's name and the platform chosen above, none of the
+    // learner's arguments: a folder named like one of Qt's options
+    // (-reverse, -style) stays a folder.
+    QtArguments qtArguments(argc > 0 ? argv[0] : nullptr, windowSystem.platform);
+    const std::unique_ptr<QApplication> app = startQt(ahead, qtArguments, program);
+
+    std::optional<FolderChoice> choice;
+    if (command.chooseFolder)
+        choice.emplace(chooseFolder, readFolder, startFolder, folder);
+    std::variant<drill::PendingNames, int> names = namesForTheWindow(command, ahead, choice, started);
+    if (const int* status = std::get_if<int>(&names))
+        return *status;
+
+    drill::DrillState state;
+    if (command.round)
+        state.round.emplace();
+    TForm1 window(state, folderErrorsInTheBox(ahead, command), std::move(std::get<drill::PendingNames>(names)), folder);
+    const auto* list = window.findChild<const QAbstractItemView*>(QStringLiteral("FileListBox1"));
+    const ReadersRowsPastTheEndUnsaid readersRows([list] { return list->model()->rowCount(); });
+    if (choice)
+        choice->setWindow(&window);
+    if (ahead.followOrder)
+        window.followFolder(drill::HeldFolder::of(folder), drill::InotifyWatch::open(), std::move(ahead.followOrder));
+    quitForTheBench(mode, window, *app);
+    return showAndLoop(window);
 }
 
 } // namespace tudod

@@ -86,6 +86,9 @@ struct Hooks {
     bool confinement = false;
     // The bare session's settings as Qt finds them when it starts.
     bool sessionAtQtsStart = false;
+    // Qt's set-up changes the collation locale to Hungarian, as it changes
+    // the environment, in a way the file names' order shows.
+    bool collationChangedByQt = false;
     // A fault once the window has posed.
     enum class Fault { None, QtsFatalMessage, Abort } faultOnceUp = Fault::None;
     // The folder chosen in Qt's folder chooser; none: Cancel.
@@ -242,6 +245,8 @@ void reportWindowOnceRunning()
             for (;;)
                 ::pause();
         }).detach();
+    if (hooks.collationChangedByQt)
+        ::setenv("LC_COLLATE", "hu_HU.UTF-8", 1);
     if (hooks.sessionAtQtsStart) {
         std::printf("at Qt's start: TMPDIR=%s DBUS_SESSION_BUS_ADDRESS=%s\n", orUnset(std::getenv("TMPDIR")),
                     orUnset(std::getenv("DBUS_SESSION_BUS_ADDRESS")));
@@ -986,6 +991,34 @@ TEST_F(StartTest, ConfinedBeforeItsFirstThread)
         EXPECT_EQ(outcome.out,
                   kWindowInKerdesek + "threads when confined: " + threads
                       + "; Mesa's shader cache off: " + (learners != nullptr ? learners : "true") + "\n");
+    }
+}
+
+// The orders of the folder's names are made before Qt's set-up changes the
+// environment: where it changes the collation locale, neither the folder
+// read ahead nor the followed one is sorted by it. In Hungarian, "cs" is a
+// letter of its own, after "c" and so after "cz".
+TEST_F(StartTest, TheOrdersAreMadeBeforeQtStarts)
+{
+    fs::create_directories(base_ / "betuk");
+    writeFile(base_ / "betuk" / "csa.txt", "Cs first\r\n");
+    writeFile(base_ / "betuk" / "cz.txt", "Cz second\r\n");
+    const auto changedByQt = [](Start how) {
+        how.hooks.collationChangedByQt = true;
+        how.unset = {"LC_ALL", "LC_COLLATE"};
+        return how;
+    };
+    const std::string window = "title: Tudod a Vartonit?\nleft to right\nlist: csa.txt cz.txt\ntask: Cs first\n";
+    Case cases[] = {
+        {"the folder read ahead", changedByQt(offscreen({"betuk"})), 0, window, ""},
+        {"the folder followed", changedByQt(offscreen({"--follow", "betuk"})), 0,
+         window + "list once saved: csa.txt cz.txt d.txt\n", ""},
+    };
+    cases[1].how.hooks.savedOnceUp = (base_ / "betuk" / "d.txt").string();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove(base_ / "betuk" / "d.txt");
+        expect(start(row.how), row);
     }
 }
 
