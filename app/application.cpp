@@ -15,7 +15,7 @@
 #include "drill/state.h"
 #include "ui/alt_f4.h"
 #include "ui/background_reads.h"
-#include "ui/box_title.h"
+#include "ui/boxes.h"
 #include "ui/captions.h"
 #include "ui/tform1.h"
 #include "ui/unmaximized.h"
@@ -27,8 +27,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 
@@ -65,17 +63,6 @@ constexpr std::chrono::milliseconds kFolderPatience{500};
 // What the start waits before Qt's start-up: enough for a folder on a local
 // disk, so that its failure is told before Qt's own of a display.
 constexpr std::chrono::milliseconds kAtOnce{100};
-
-void tellNoQuestions(const QString& folder, QWidget* parent)
-{
-    QMessageBox box(QMessageBox::Information, QApplication::applicationName(),
-                    noQuestionsText(folder, examplesFolder(QCoreApplication::applicationDirPath())), QMessageBox::Ok,
-                    parent);
-    box.setObjectName(QStringLiteral("NoQuestionsBox"));
-    box.button(QMessageBox::Ok)->setText(captions::kOk);
-    makeRoomForTitle(box);
-    box.exec();
-}
 
 // drill::readFolderAhead, of its overloads the one a FolderReader is.
 drill::FolderReading readFolderOnItsThread(const drill::Descriptor& from, const std::string& path,
@@ -159,8 +146,8 @@ private:
             names = reading_->get();
         } catch (const drill::FolderError& failure) {
             const QByteArray bytes = QFile::encodeName(chosen_);
-            showErrorBox(window_,
-                         std::runtime_error(cannotOpenFolder(bytes, failure.number(), Reader::ErrorBox).toStdString()));
+            boxes::showErrorBox(
+                window_, std::runtime_error(cannotOpenFolder(bytes, failure.number(), Reader::ErrorBox).toStdString()));
             // Where the learner was when choosing it.
             lookIn_ = QFileInfo(chosen_).absolutePath();
             return false;
@@ -170,7 +157,8 @@ private:
             return true;
         }
         if (names.empty()) {
-            tellNoQuestions(chosen_, window_);
+            boxes::tellNoQuestions(window_,
+                                   noQuestionsText(chosen_, examplesFolder(QCoreApplication::applicationDirPath())));
             lookIn_ = chosen_;
             return false;
         }
@@ -228,17 +216,6 @@ QString applicationTitle(const QString& executablePath)
     if (dot >= 0)
         name.truncate(dot);
     return name.left(1) + name.mid(1).toLower();
-}
-
-void showErrorBox(QWidget* parent, const std::exception& error)
-{
-    const std::string text = drill::withFullStop(error.what());
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    box.button(QMessageBox::Ok)->setText(captions::kOk);
-    makeRoomForTitle(box);
-    box.exec();
 }
 
 QString examplesFolder(const QString& programFolder)
@@ -391,12 +368,12 @@ int run(int argc, char** argv, RunMode mode, const FolderChooser& chooseFolder, 
     const QByteArray folderName = named ? command.folder : QByteArrayLiteral(".");
     const auto onError = [folderName](QWidget* parent, const std::exception& error) {
         if (const auto* failure = dynamic_cast<const drill::FolderError*>(&error)) {
-            showErrorBox(
+            boxes::showErrorBox(
                 parent,
                 std::runtime_error(cannotOpenFolder(folderName, failure->number(), Reader::ErrorBox).toStdString()));
             return;
         }
-        showErrorBox(parent, error);
+        boxes::showErrorBox(parent, error);
     };
 
     drill::DrillState state;

@@ -1,5 +1,6 @@
 #include "ui/accessibility.h"
 
+#include "ui/boxes.h"
 #include "ui/controls.h"
 
 #include <QAccessible>

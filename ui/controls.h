@@ -6,7 +6,6 @@
 #include <QAbstractListModel>
 #include <QLabel>
 #include <QListView>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -183,14 +182,4 @@ class NumberLabel : public QLabel {
 
 public:
     using QLabel::QLabel;
-};
-
-// A message box that asks a question. Qt reads every message box as an
-// alert; one that waits for the learner's choice reads as a dialog
-// (HACKING.md, "Platform quirks").
-class QuestionBox : public QMessageBox {
-    Q_OBJECT
-
-public:
-    using QMessageBox::QMessageBox;
 };

@@ -3,7 +3,7 @@
 #include "drill/errors.h"
 #include "drill/file_list.h"
 #include "ui/accessibility.h"
-#include "ui/box_title.h"
+#include "ui/boxes.h"
 #include "ui/captions.h"
 #include "ui/centring.h"
 #include "ui/controls.h"
@@ -17,7 +17,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -576,28 +575,7 @@ void TForm1::askForAttention()
 
 drill::Answer TForm1::confirm()
 {
-    QuestionBox box(QMessageBox::Question, captions::kConfirmTitle, captions::kConfirmQuestion, QMessageBox::NoButton,
-                    this);
-    box.setObjectName(QStringLiteral("ConfirmBox"));
-    // One role for all three keeps them left to right in this order under
-    // every desktop's button layout.
-    QPushButton* yes = box.addButton(captions::kYes, QMessageBox::ActionRole);
-    QPushButton* no = box.addButton(captions::kNo, QMessageBox::ActionRole);
-    QPushButton* cancel = box.addButton(captions::kCancel, QMessageBox::ActionRole);
-    yes->setObjectName(QStringLiteral("Yes"));
-    no->setObjectName(QStringLiteral("No"));
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    makeRoomForTitle(box);
-    centreOnEveryShow(&box);
-    box.exec();
-    const QAbstractButton* clicked = box.clickedButton();
-    if (clicked == yes)
-        return drill::Answer::Yes;
-    if (clicked == no)
-        return drill::Answer::No;
-    return drill::Answer::Cancel;
+    return boxes::confirm(this);
 }
 
 drill::CribBounds TForm1::cribPaneBounds() const
@@ -621,13 +599,5 @@ void TForm1::showRoundProgress(const drill::RoundProgress& progress)
 
 void TForm1::showRoundEnd(const drill::RoundEnd& end)
 {
-    QMessageBox box(
-        QMessageBox::Information, captions::kWindow,
-        captions::kRoundEnd.arg(QString::number(end.solved), QString::number(end.size), QString::number(end.next)),
-        QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("RoundEndBox"));
-    box.button(QMessageBox::Ok)->setText(captions::kOk);
-    makeRoomForTitle(box);
-    centreOnEveryShow(&box);
-    box.exec();
+    boxes::showRoundEnd(this, end);
 }
