@@ -38,7 +38,6 @@
 #include "drill/window_ops.h"
 #include "ui/background_reads.h"
 
-#include <QList>
 #include <QWidget>
 
 #include <exception>
@@ -59,8 +58,8 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 class TextPane;
-namespace accessibility {
-class Notice;
+namespace notices {
+class Queue;
 }
 
 class TForm1 : public QWidget, private drill::WindowOps {
@@ -159,18 +158,15 @@ private:
     // Ends a crib's fill that is still going, keeping what is in.
     void cutCrib();
 
-    // Says the text as the notice once the window is active.
-    void tell(accessibility::Notice* notice, const QString& text);
-    void announceWaiting();
-
     QLabel* label(drill::Caption which) const;
     template <typename Label = QLabel>
     Label* makeLabel(const char* name, int left, int top, const QString& caption);
 
     // Declared in the order they need each other, so that they go in the
-    // reverse: the drill reads through reads_, and the follower's
-    // connections reach the drill's listings.
+    // reverse: the drill tells through notices_ and reads through reads_,
+    // and the follower's connections reach the drill's listings.
     drill::DrillState& state_;
+    std::unique_ptr<notices::Queue> notices_;
     BackgroundReads reads_;
     drill::Drill drill_;
     std::unique_ptr<FolderFollower> follower_;
@@ -203,12 +199,6 @@ private:
     QPushButton* Button3;
     CribPane* Memo2;
     QTimer* Timer1;
-    accessibility::Notice* timeUpNotice_;
-    accessibility::Notice* taskNotice_;
-    accessibility::Notice* cribNotice_;
-    accessibility::Notice* tallyNotice_;
-    accessibility::Notice* readingNotice_;
-    QList<accessibility::Notice*> waitingNotices_;
     // Enabled only while a read is pending: the program has no shortcut of
     // its own otherwise.
     QShortcut* leaveShortcut_;
