@@ -1,7 +1,8 @@
-// The program's boxes: the window's confirm and round-end boxes, and the
-// error and no-questions boxes that the start shows too. Each is modal over
-// its parent, wide enough for its title in the desktop's title bar, with
-// the platform's English buttons.
+// The program's boxes: the window's confirm and round-end boxes, the error
+// box that a handler's error and the start's reach, and the start's box of
+// a folder without questions. Each is modal over its parent, wide enough
+// for its title in the desktop's title bar, with the platform's English
+// buttons.
 #pragma once
 
 #include "drill/round.h"
