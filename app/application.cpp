@@ -15,7 +15,7 @@
 #include "drill/state.h"
 #include "ui/alt_f4.h"
 #include "ui/background_reads.h"
-#include "ui/box_title.h"
+#include "ui/boxes.h"
 #include "ui/captions.h"
 #include "ui/tform1.h"
 #include "ui/unmaximized.h"
@@ -27,8 +27,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 
@@ -66,17 +64,6 @@ constexpr std::chrono::milliseconds kFolderPatience{500};
 // What the start waits before Qt's start-up: enough for a folder on a local
 // disk, so that its failure is told before Qt's own of a display.
 constexpr std::chrono::milliseconds kAtOnce{100};
-
-void tellNoQuestions(const QString& folder, QWidget* parent)
-{
-    QMessageBox box(QMessageBox::Information, QApplication::applicationName(),
-                    noQuestionsText(folder, examplesFolder(QCoreApplication::applicationDirPath())), QMessageBox::Ok,
-                    parent);
-    box.setObjectName(QStringLiteral("NoQuestionsBox"));
-    box.button(QMessageBox::Ok)->setText(captions::kOk);
-    makeRoomForTitle(box);
-    box.exec();
-}
 
 // drill::readFolderAhead, of its overloads the one a FolderReader is.
 drill::FolderReading readFolderOnItsThread(const drill::Descriptor& from, const std::string& path,
@@ -166,7 +153,7 @@ private:
         try {
             names = reading_->get();
         } catch (const drill::FolderError& failure) {
-            showErrorBox(window_, folderFailure(QFile::encodeName(chosen_), failure.number(), Reader::ErrorBox));
+            boxes::showErrorBox(window_, folderFailure(QFile::encodeName(chosen_), failure.number(), Reader::ErrorBox));
             // Where the learner was when choosing it.
             lookIn_ = QFileInfo(chosen_).absolutePath();
             return false;
@@ -176,7 +163,8 @@ private:
             return true;
         }
         if (names.empty()) {
-            tellNoQuestions(chosen_, window_);
+            boxes::tellNoQuestions(window_,
+                                   noQuestionsText(chosen_, examplesFolder(QCoreApplication::applicationDirPath())));
             lookIn_ = chosen_;
             return false;
         }
@@ -234,17 +222,6 @@ QString applicationTitle(const QString& executablePath)
     if (dot >= 0)
         name.truncate(dot);
     return name.left(1) + name.mid(1).toLower();
-}
-
-void showErrorBox(QWidget* parent, const std::exception& error)
-{
-    const std::string text = drill::withFullStop(error.what());
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    box.button(QMessageBox::Ok)->setText(captions::kOk);
-    makeRoomForTitle(box);
-    box.exec();
 }
 
 QString examplesFolder(const QString& programFolder)
@@ -451,10 +428,10 @@ TForm1::ErrorHandler folderErrorsInTheBox(const ReadAhead& ahead, const CommandL
     const QByteArray folderName = ahead.named ? command.folder : QByteArrayLiteral(".");
     return [folderName](QWidget* parent, const std::exception& error) {
         if (const auto* failure = dynamic_cast<const drill::FolderError*>(&error)) {
-            showErrorBox(parent, folderFailure(folderName, failure->number(), Reader::ErrorBox));
+            boxes::showErrorBox(parent, folderFailure(folderName, failure->number(), Reader::ErrorBox));
             return;
         }
-        showErrorBox(parent, error);
+        boxes::showErrorBox(parent, error);
     };
 }
 

@@ -1,5 +1,5 @@
-// The application: its title, the error box every handler's error reaches,
-// and the run from the command line to the end of the event loop.
+// The application: its title and the run from the command line to the end
+// of the event loop.
 #pragma once
 
 #include "drill/file_list.h"
@@ -7,22 +7,15 @@
 #include <QByteArray>
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
-
-class QWidget;
 
 namespace tudod {
 
 // The executable's name without its folder and without everything from its
 // first '.', every character after the first in lower case.
 QString applicationTitle(const QString& executablePath);
-
-// The error box: stop icon, one OK button, the application's title, the
-// error's text with its full stop.
-void showErrorBox(QWidget* parent, const std::exception& error);
 
 // The benchmark's hooks: QuitAfterFirstActivation times the start alone,
 // until drill start has run and the folder is listed; QuitOnceShown until

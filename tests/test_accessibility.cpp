@@ -5,10 +5,10 @@
 #include "tests/fake_watch.h"
 #include "tests/widget_fixture.h"
 
-#include "app/application.h"
 #include "app/display.h"
 #include "drill/errors.h"
 #include "ui/accessibility.h"
+#include "ui/boxes.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -388,7 +388,7 @@ void TestAccessibility::messageBoxes()
         if (confirm)
             QTest::mouseClick(f.child("Button3"), Qt::LeftButton);
         else
-            tudod::showErrorBox(&f.form(), drill::ListIndexError(-1));
+            boxes::showErrorBox(&f.form(), drill::ListIndexError(-1));
     };
     withModal(open, [&](QWidget* modal) {
         QAccessibleInterface* box = ifaceOf(modal);

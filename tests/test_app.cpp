@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "drill/errors.h"
 #include "tests/widget_fixture.h"
+#include "ui/boxes.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -57,7 +58,7 @@ void TestApp::errorBox()
     QApplication::setApplicationName(QStringLiteral("tudod"));
     QWidget parent;
     parent.show();
-    withModal([&] { tudod::showErrorBox(&parent, drill::InOutError(errnoValue)); },
+    withModal([&] { boxes::showErrorBox(&parent, drill::InOutError(errnoValue)); },
               [&](QWidget* modal) {
                   auto* box = qobject_cast<QMessageBox*>(modal);
                   QVERIFY(box != nullptr);
@@ -76,7 +77,7 @@ void TestApp::handlerErrorsReachTheBoxAndTheProgramCarriesOn()
     const auto oneQuestion = [](const QString& folder) {
         WidgetFixture::writeFile(folder + QStringLiteral("/a.txt"), "Task\r\ncrib\r\n");
     };
-    WidgetFixture f(oneQuestion, tudod::showErrorBox);
+    WidgetFixture f(oneQuestion, boxes::showErrorBox);
     QVERIFY(f.showAndActivate());
     QStringList shown;
     const auto capture = [&](QWidget* modal) {

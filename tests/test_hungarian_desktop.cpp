@@ -5,6 +5,7 @@
 #include "app/translations.h"
 #include "drill/errors.h"
 #include "tests/widget_fixture.h"
+#include "ui/boxes.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -71,7 +72,7 @@ void TestHungarianDesktop::theErrorBoxKeepsItsTexts()
     QApplication::setApplicationName(QStringLiteral("tudod"));
     QWidget parent;
     parent.show();
-    withModal([&] { tudod::showErrorBox(&parent, drill::InOutError(6)); },
+    withModal([&] { boxes::showErrorBox(&parent, drill::InOutError(6)); },
               [](QWidget* modal) {
                   auto* box = qobject_cast<QMessageBox*>(modal);
                   QVERIFY(box != nullptr);

@@ -1,6 +1,7 @@
 #include "ui/accessibility.h"
 
 #include "ui/accessible_controls.h"
+#include "ui/boxes.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>

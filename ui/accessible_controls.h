@@ -1,10 +1,9 @@
-// Qt's controls made plain to every learner: the label and the box are
-// told apart by their class, for a screen reader (ui/accessibility.cpp),
-// and the scroll bar shows its focus to the eye.
+// Qt's controls made plain to every learner: the label is told apart by its
+// class, for a screen reader (ui/accessibility.cpp), as the confirm box is
+// (QuestionBox, ui/boxes.h), and the scroll bar shows its focus to the eye.
 #pragma once
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QScrollBar>
 
 // A scroll bar that shows when it has the focus, with the outline of the
@@ -28,14 +27,4 @@ class NumberLabel : public QLabel {
 
 public:
     using QLabel::QLabel;
-};
-
-// A message box that asks a question. Qt reads every message box as an
-// alert; one that waits for the learner's choice reads as a dialog
-// (HACKING.md, "Platform quirks").
-class QuestionBox : public QMessageBox {
-    Q_OBJECT
-
-public:
-    using QMessageBox::QMessageBox;
 };

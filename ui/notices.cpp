@@ -1,11 +1,15 @@
 #include "ui/notices.h"
 
+#include "ui/accessibility.h"
 #include "ui/captions.h"
 
+#include <QMetaObject>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace notices {
 namespace {
@@ -31,6 +35,13 @@ QString lineStart(const QString& line, qsizetype length)
 bool isBlank(const QString& line)
 {
     return std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+accessibility::Notice* makeNotice(QWidget* window, const char* name, const QString& text = QString())
+{
+    auto* notice = new accessibility::Notice(text, window);
+    notice->setObjectName(QLatin1String(name));
+    return notice;
 }
 
 } // namespace
@@ -79,6 +90,70 @@ QString tally(const QString& yes, const QString& no, const QString& percent)
 {
     return captions::kLabel9 + QLatin1Char(' ') + yes + QStringLiteral(", ") + captions::kLabel10 + QLatin1Char(' ')
         + no + QStringLiteral(", ") + captions::kLabel11 + QLatin1Char(' ') + percent;
+}
+
+Queue::Queue(QWidget* window)
+    : window_(window), timeUp_(makeNotice(window, "TimeUpNotice", captions::kTimeUp)),
+      task_(makeNotice(window, "TaskNotice")), crib_(makeNotice(window, "CribNotice")),
+      tally_(makeNotice(window, "TallyNotice")), reading_(makeNotice(window, "ReadingNotice"))
+{
+}
+
+void Queue::sayTimeUp()
+{
+    timeUp_->announce();
+}
+
+void Queue::tellTask(const QString& shown)
+{
+    tell(task_, task(shown));
+}
+
+void Queue::tellCrib(const QTextDocument& pane)
+{
+    tell(crib_, crib(pane));
+}
+
+void Queue::tellTally(const QString& yes, const QString& no, const QString& percent)
+{
+    tell(tally_, tally(yes, no, percent));
+}
+
+void Queue::tellReading(bool listing)
+{
+    tell(reading_, listing ? captions::kReadingFolder : captions::kReadingFile);
+}
+
+void Queue::dropReading()
+{
+    waiting_.removeAll(reading_);
+}
+
+void Queue::windowActivated()
+{
+    if (!waiting_.isEmpty())
+        QMetaObject::invokeMethod(window_, [this] { announceWaiting(); }, Qt::QueuedConnection);
+}
+
+void Queue::tell(accessibility::Notice* notice, const QString& text)
+{
+    notice->setText(text);
+    // A reader announces a window that becomes active again, as this one
+    // does a moment after the confirm box closes, and its focus, and would
+    // cut short a notice said before them.
+    if (window_->isActiveWindow())
+        notice->announce();
+    else
+        waiting_.append(notice);
+}
+
+void Queue::announceWaiting()
+{
+    if (!window_->isActiveWindow())
+        return;
+    const QList<accessibility::Notice*> waiting = std::exchange(waiting_, {});
+    for (accessibility::Notice* notice : waiting)
+        notice->announce();
 }
 
 } // namespace notices

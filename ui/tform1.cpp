@@ -4,7 +4,7 @@
 #include "drill/file_list.h"
 #include "ui/accessibility.h"
 #include "ui/accessible_controls.h"
-#include "ui/box_title.h"
+#include "ui/boxes.h"
 #include "ui/captions.h"
 #include "ui/centring.h"
 #include "ui/crib_pane.h"
@@ -19,7 +19,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -74,13 +73,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, int left, int top, co
     // Enter presses the focused button, as Space does.
     button->setAutoDefault(true);
     return button;
-}
-
-accessibility::Notice* makeNotice(QWidget* window, const char* name, const QString& text = QString())
-{
-    auto* notice = new accessibility::Notice(text, window);
-    notice->setObjectName(QLatin1String(name));
-    return notice;
 }
 
 } // namespace
@@ -172,11 +164,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
     // Qt's default coarse timer may be 5 % off; 300 ticks should take 300 s.
     Timer1->setTimerType(Qt::PreciseTimer);
 
-    timeUpNotice_ = makeNotice(this, "TimeUpNotice", captions::kTimeUp);
-    taskNotice_ = makeNotice(this, "TaskNotice");
-    cribNotice_ = makeNotice(this, "CribNotice");
-    tallyNotice_ = makeNotice(this, "TallyNotice");
-    readingNotice_ = makeNotice(this, "ReadingNotice");
+    notices_ = std::make_unique<notices::Queue>(this);
     accessibility::nameBy(Label1, Edit1);
     accessibility::nameBy(Label2, Memo1);
     accessibility::nameBy(Label3, Memo2);
@@ -213,7 +201,7 @@ TForm1::TForm1(drill::DrillState& state, ErrorHandler onError, drill::PendingNam
     connect(leaveShortcut_, &QShortcut::activated, this, &TForm1::leaveRead);
     connect(&reads_, &BackgroundReads::pendingChanged, leaveShortcut_, &QShortcut::setEnabled);
     // Read by now: a notice still waiting for the window would be stale.
-    connect(&reads_, &BackgroundReads::settled, this, [this] { waitingNotices_.removeAll(readingNotice_); });
+    connect(&reads_, &BackgroundReads::settled, this, [this] { notices_->dropReading(); });
 }
 
 bool TForm1::hasActivated() const
@@ -353,8 +341,7 @@ void TForm1::followFolder(drill::HeldFolder folder, std::unique_ptr<drill::Folde
 
 void TForm1::tellReading()
 {
-    const bool listing = reads_.pendingKind() == drill::Reads::Kind::Listing;
-    tell(readingNotice_, listing ? captions::kReadingFolder : captions::kReadingFile);
+    notices_->tellReading(reads_.pendingKind() == drill::Reads::Kind::Listing);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -378,8 +365,8 @@ void TForm1::changeEvent(QEvent* event)
             setLabelText(caption, caption->text());
     }
     // After the window's focus has come back, and a reader has told it.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !waitingNotices_.isEmpty())
-        QMetaObject::invokeMethod(this, &TForm1::announceWaiting, Qt::QueuedConnection);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        notices_->windowActivated();
     // Drill start runs on the first activation only: not when a dialog
     // closes, nor when the window comes back from another program or from
     // being minimized.
@@ -526,33 +513,12 @@ void TForm1::setTimerOn(bool on)
 
 void TForm1::announceTimeUp()
 {
-    timeUpNotice_->announce();
-}
-
-void TForm1::tell(accessibility::Notice* notice, const QString& text)
-{
-    notice->setText(text);
-    // A reader announces a window that becomes active again, as this one
-    // does a moment after the confirm box closes, and its focus, and would
-    // cut short a notice said before them.
-    if (isActiveWindow())
-        notice->announce();
-    else
-        waitingNotices_.append(notice);
-}
-
-void TForm1::announceWaiting()
-{
-    if (!isActiveWindow())
-        return;
-    const QList<accessibility::Notice*> waiting = std::exchange(waitingNotices_, {});
-    for (accessibility::Notice* notice : waiting)
-        notice->announce();
+    notices_->sayTimeUp();
 }
 
 void TForm1::announceTask()
 {
-    tell(taskNotice_, notices::task(Edit1->text()));
+    notices_->tellTask(Edit1->text());
 }
 
 void TForm1::announceCrib()
@@ -561,12 +527,12 @@ void TForm1::announceCrib()
         cribToTell_ = true;
         return;
     }
-    tell(cribNotice_, notices::crib(*Memo2->document()));
+    notices_->tellCrib(*Memo2->document());
 }
 
 void TForm1::announceTally()
 {
-    tell(tallyNotice_, notices::tally(Label12->text(), Label13->text(), Label14->text()));
+    notices_->tellTally(Label12->text(), Label13->text(), Label14->text());
 }
 
 void TForm1::askForAttention()
@@ -578,28 +544,7 @@ void TForm1::askForAttention()
 
 drill::Answer TForm1::confirm()
 {
-    QuestionBox box(QMessageBox::Question, captions::kConfirmTitle, captions::kConfirmQuestion, QMessageBox::NoButton,
-                    this);
-    box.setObjectName(QStringLiteral("ConfirmBox"));
-    // One role for all three keeps them left to right in this order under
-    // every desktop's button layout.
-    QPushButton* yes = box.addButton(captions::kYes, QMessageBox::ActionRole);
-    QPushButton* no = box.addButton(captions::kNo, QMessageBox::ActionRole);
-    QPushButton* cancel = box.addButton(captions::kCancel, QMessageBox::ActionRole);
-    yes->setObjectName(QStringLiteral("Yes"));
-    no->setObjectName(QStringLiteral("No"));
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    makeRoomForTitle(box);
-    centreOnEveryShow(&box);
-    box.exec();
-    const QAbstractButton* clicked = box.clickedButton();
-    if (clicked == yes)
-        return drill::Answer::Yes;
-    if (clicked == no)
-        return drill::Answer::No;
-    return drill::Answer::Cancel;
+    return boxes::confirm(this);
 }
 
 drill::CribBounds TForm1::cribPaneBounds() const
@@ -623,13 +568,5 @@ void TForm1::showRoundProgress(const drill::RoundProgress& progress)
 
 void TForm1::showRoundEnd(const drill::RoundEnd& end)
 {
-    QMessageBox box(
-        QMessageBox::Information, captions::kWindow,
-        captions::kRoundEnd.arg(QString::number(end.solved), QString::number(end.size), QString::number(end.next)),
-        QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("RoundEndBox"));
-    box.button(QMessageBox::Ok)->setText(captions::kOk);
-    makeRoomForTitle(box);
-    centreOnEveryShow(&box);
-    box.exec();
+    boxes::showRoundEnd(this, end);
 }

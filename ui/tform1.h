@@ -1,33 +1,6 @@
-// The drill window.
-//
-// How the program is put together:
-//   drill/  the rules, the question files, the folder's listings (the
-//           start's read ahead on a thread of its own, and with --follow
-//           those after each change) and the drill state, free of Qt; the
-//           rules reach the window only through drill::WindowOps.
-//   ui/     TForm1: the controls with their places, captions and fonts, the
-//           WindowOps on top of them, and one handler per bound event;
-//           beside it the captions, the controls Qt lacks (controls.h,
-//           crib_pane.h), the centring that the confirm box shares, the
-//           font for the screen's pixel ratio (window_font.h), how the
-//           controls read through a screen reader (accessibility.h) and
-//           what it is told as the drill shows something new (notices.h),
-//           the keeper that undoes a maximize from a Wayland title bar
-//           (unmaximized.h), and with --follow what tells the drill of its
-//           folder's changes (folder_follower.h).
-//   app/    main: the command line and the folder chooser, the application
-//           and its title, where the window opens and Qt's messages until
-//           it does (display.h), the words on the terminal in the learner's
-//           language (messages.h), the fonts, Qt's translations, the error
-//           box, the loop.
-//
-// A click travels from Qt's signal to a handler here (Button1Click, ...),
-// which calls the rule of the same name in drill::Drill; the rule calls back
-// through WindowOps to change the controls. An exception from a rule ends
-// the handler and goes to the error handler that app/ hands in. One handler
-// is the window's alone: Memo2DblClick, the crib pane's zoom, has no rule.
-// It only moves the pane, reading the bounds that drill start saved in the
-// drill state, and nothing in it can fail.
+// TForm1, the drill window: its controls with their places, captions and
+// fonts, the drill::WindowOps on top of them, and one handler per bound
+// event. How it fits with the rest of the program: HACKING.md.
 #pragma once
 
 #include "drill/file_list.h"
@@ -38,7 +11,6 @@
 #include "drill/window_ops.h"
 #include "ui/background_reads.h"
 
-#include <QList>
 #include <QWidget>
 
 #include <exception>
@@ -59,8 +31,8 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 class TextPane;
-namespace accessibility {
-class Notice;
+namespace notices {
+class Queue;
 }
 
 class TForm1 : public QWidget, private drill::WindowOps {
@@ -159,18 +131,15 @@ private:
     // Ends a crib's fill that is still going, keeping what is in.
     void cutCrib();
 
-    // Says the text as the notice once the window is active.
-    void tell(accessibility::Notice* notice, const QString& text);
-    void announceWaiting();
-
     QLabel* label(drill::Caption which) const;
     template <typename Label = QLabel>
     Label* makeLabel(const char* name, int left, int top, const QString& caption);
 
     // Declared in the order they need each other, so that they go in the
-    // reverse: the drill reads through reads_, and the follower's
-    // connections reach the drill's listings.
+    // reverse: the drill tells through notices_ and reads through reads_,
+    // and the follower's connections reach the drill's listings.
     drill::DrillState& state_;
+    std::unique_ptr<notices::Queue> notices_;
     BackgroundReads reads_;
     drill::Drill drill_;
     std::unique_ptr<FolderFollower> follower_;
@@ -203,12 +172,6 @@ private:
     QPushButton* Button3;
     CribPane* Memo2;
     QTimer* Timer1;
-    accessibility::Notice* timeUpNotice_;
-    accessibility::Notice* taskNotice_;
-    accessibility::Notice* cribNotice_;
-    accessibility::Notice* tallyNotice_;
-    accessibility::Notice* readingNotice_;
-    QList<accessibility::Notice*> waitingNotices_;
     // Enabled only while a read is pending: the program has no shortcut of
     // its own otherwise.
     QShortcut* leaveShortcut_;
